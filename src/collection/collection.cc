@@ -1,0 +1,159 @@
+#include "collection/collection.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "strutil/heap.h"
+
+namespace fbrenew {
+
+Collection::Collection(int capacity, int grow_by)
+    : grow_by_(grow_by), report_stream_(&std::cout) {
+  SetCapacity(capacity);
+}
+
+Collection::~Collection() {
+  // Virtual calls here reach Collection's own DisposeItem: derived classes
+  // that own their items empty the collection in their own destructors.
+  DisposeAll();
+  SetCapacity(0);
+}
+
+void Collection::WriteReport(const char* prefix, int code, int info) {
+  const char* message = (code == kOverflowError || code == -kOverflowError)
+                            ? "Collection Overflow"
+                            : "Index out of range";
+  *report_stream_ << prefix << "Error: " << message << " info:" << info
+                  << "\r\n";
+  report_stream_->flush();
+}
+
+void Collection::ReportError(int code, int info) {
+  WriteReport("Collection ", code, info);
+}
+
+void Collection::DisposeItem(Item) {}
+
+Item Collection::ReadItem(std::istream&) { return nullptr; }
+
+int Collection::PositionOf(Item item) {
+  for (int i = 0; i < item_count_; ++i) {
+    if (item_table_[i] == item) return i;
+  }
+  return -1;
+}
+
+void Collection::AddItem(Item item) { InsertAt(item_count_, item); }
+
+void Collection::WriteItem(std::ostream&, Item) {}
+
+void Collection::SetCapacity(int count) {
+  if (count < item_count_) count = item_count_;
+  if (count > kMaxItemCount) count = kMaxItemCount;
+  if (count == capacity_) return;
+  Item* table = nullptr;
+  if (count > 0) {
+    table = static_cast<Item*>(
+        HeapAllocate(sizeof(Item) * static_cast<std::size_t>(count),
+                     HeapSite::kItemTable));
+    if (item_count_ != 0 && item_table_ != nullptr) {
+      std::memcpy(table, item_table_,
+                  sizeof(Item) * static_cast<std::size_t>(item_count_));
+    }
+  }
+  HeapRelease(item_table_);
+  item_table_ = table;
+  capacity_ = count;
+}
+
+Item Collection::ItemAt(int index) {
+  if (index < 0 || index >= item_count_) {
+    ReportError(kIndexError, index);
+    return nullptr;
+  }
+  return item_table_[index];
+}
+
+void Collection::InsertAt(int index, Item item) {
+  if (index < 0 || index > item_count_) {
+    ReportError(kIndexError, index);
+    return;
+  }
+  if (item_count_ == capacity_) {
+    SetCapacity(item_count_ + grow_by_);
+    if (capacity_ == item_count_) {
+      ReportError(kOverflowError, item_count_);
+      return;
+    }
+  }
+  std::memmove(item_table_ + index + 1, item_table_ + index,
+               sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
+  item_table_[index] = item;
+  ++item_count_;
+}
+
+void Collection::RemoveAt(int index) {
+  if (index < 0 || index >= item_count_) {
+    ReportError(kIndexError, index);
+    return;
+  }
+  --item_count_;
+  std::memmove(item_table_ + index, item_table_ + index + 1,
+               sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
+}
+
+void Collection::PutAt(int index, Item item) {
+  if (index < 0 || index >= item_count_) {
+    ReportError(kIndexError, index);
+    return;
+  }
+  item_table_[index] = item;
+}
+
+void Collection::DisposeAll() {
+  int count = item_count_;
+  for (int i = 0; i < count; ++i) DisposeItem(ItemAt(i));
+  item_count_ = 0;
+}
+
+SortedCollection::SortedCollection(int capacity, int grow_by)
+    : Collection(capacity, grow_by) {}
+
+Item SortedCollection::KeyFor(Item item) { return item; }
+
+bool SortedCollection::Locate(Item key, int& index) {
+  bool found = false;
+  int low = 0;
+  int high = ItemCount() - 1;
+  while (low <= high) {
+    int mid = static_cast<int>(static_cast<unsigned>(low + high) / 2);
+    int c = CompareKeys(KeyFor(RawItem(mid)), key);
+    if (c < 0) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+      if (c == 0) {
+        found = true;
+        if (!allow_duplicates_) low = mid;
+      }
+    }
+  }
+  index = low;
+  return found;
+}
+
+void SortedCollection::AddItem(Item item) {
+  int index;
+  if (!Locate(KeyFor(item), index) || allow_duplicates_) InsertAt(index, item);
+}
+
+int SortedCollection::PositionOf(Item item) {
+  int i;
+  if (!Locate(KeyFor(item), i)) return -1;
+  if (allow_duplicates_) {
+    while (i < ItemCount() && RawItem(i) != item) ++i;
+  }
+  return i < ItemCount() ? i : -1;
+}
+
+}  // namespace fbrenew

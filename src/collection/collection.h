@@ -1,0 +1,119 @@
+// Collection and SortedCollection: a growable table of untyped item
+// pointers with index-tested access, and its key-ordered variant.
+//
+// The collection owns its items: only DisposeItem releases one (DisposeAll
+// and the destructor go through it); RemoveAt and PutAt release nothing. A
+// bad index or a full table is reported through ReportError and the failing
+// operation does nothing; the program goes on.
+#ifndef FBRENEW_COLLECTION_COLLECTION_H_
+#define FBRENEW_COLLECTION_COLLECTION_H_
+
+#include <iosfwd>
+
+namespace fbrenew {
+
+using Item = void*;
+
+// The largest table a collection holds: 16,380 pointers.
+constexpr int kMaxItemCount = 16380;
+
+// Error codes passed to ReportError; the info is the index or the count.
+constexpr int kIndexError = -1;
+constexpr int kOverflowError = -2;
+
+class Collection {
+ public:
+  // Allocates a table of `capacity` slots; it grows by `grow_by` slots when
+  // an insertion finds it full, up to kMaxItemCount.
+  Collection(int capacity, int grow_by);
+  Collection(const Collection&) = delete;
+  Collection& operator=(const Collection&) = delete;
+
+  // The overridable operations, in the order of the class's table.
+  virtual ~Collection();
+  // Writes one report line to the report stream. REQUIRES: code is -1 or -2.
+  virtual void ReportError(int code, int info);
+  // Releases one item. The base collection holds no owned items.
+  virtual void DisposeItem(Item item);
+  // Reads one item from `stream`; the base has no item format and gives null.
+  virtual Item ReadItem(std::istream& stream);
+  // Index of this very item, or -1.
+  virtual int PositionOf(Item item);
+  // Stores `item` where the collection keeps it (the base: at the end).
+  virtual void AddItem(Item item);
+  // Writes one item to `stream`; the base writes nothing.
+  virtual void WriteItem(std::ostream& stream, Item item);
+  // Resizes the table to `count` slots, kept within ItemCount..16380.
+  virtual void SetCapacity(int count);
+
+  // The item at `index`; null and a report for an index outside the items.
+  Item ItemAt(int index);
+  // Stores `item` at `index` (0..ItemCount), moving the rest up. On a bad
+  // index or a full table, reports and stores nothing (the caller keeps it).
+  void InsertAt(int index, Item item);
+  // Takes the item at `index` out without releasing it.
+  void RemoveAt(int index);
+  // Overwrites the slot at `index`; the item that was there is not released.
+  void PutAt(int index, Item item);
+  // Releases every item through DisposeItem and empties the collection; the
+  // table stays.
+  void DisposeAll();
+
+  // The first item, in position order, for which `test(item)` is true; null
+  // when none is (or when the match is itself null). `test` must not change
+  // the collection.
+  template <typename Test>
+  Item FirstMatch(Test test) const {
+    int count = item_count_;
+    for (int i = 0; i < count; ++i) {
+      if (test(item_table_[i])) return item_table_[i];
+    }
+    return nullptr;
+  }
+
+  int ItemCount() const { return item_count_; }
+  int Capacity() const { return capacity_; }
+  int GrowBy() const { return grow_by_; }
+
+  // Where reports go; standard output unless a test says otherwise.
+  void SetReportStream(std::ostream* stream) { report_stream_ = stream; }
+
+ protected:
+  // Writes "<prefix>Error: <message> info:<info>" and CR LF.
+  void WriteReport(const char* prefix, int code, int info);
+  Item RawItem(int index) const { return item_table_[index]; }
+
+ private:
+  Item* item_table_ = nullptr;
+  int item_count_ = 0;
+  int capacity_ = 0;
+  int grow_by_ = 0;
+  std::ostream* report_stream_;
+};
+
+class SortedCollection : public Collection {
+ public:
+  SortedCollection(int capacity, int grow_by);
+
+  int PositionOf(Item item) override;
+  // Stores `item` at its key position, unless an equal key is there and
+  // duplicates are not allowed (then nothing is stored).
+  void AddItem(Item item) override;
+  // Orders two keys: negative, zero or positive.
+  virtual int CompareKeys(Item first_key, Item second_key) = 0;
+  // The key of an item: the item itself.
+  virtual Item KeyFor(Item item);
+  // Binary search for `key`. `index` receives the position found or the
+  // place to insert it; with duplicates allowed, the first equal key.
+  virtual bool Locate(Item key, int& index);
+
+  bool AllowDuplicates() const { return allow_duplicates_; }
+  void SetAllowDuplicates(bool allow) { allow_duplicates_ = allow; }
+
+ private:
+  bool allow_duplicates_ = false;
+};
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_COLLECTION_COLLECTION_H_

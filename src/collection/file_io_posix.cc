@@ -1,0 +1,190 @@
+#include "collection/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace fbrenew {
+namespace {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string DirectoryOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Follows symbolic links from `path` to the file they finally name, which
+// need not exist yet (a dangling link names the file to create).
+bool ResolveLinks(const std::string& path, std::string* target,
+                  std::string* reason) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *target = current;
+      return true;
+    }
+    std::vector<char> link(static_cast<std::size_t>(info.st_size) + PATH_MAX);
+    ssize_t length = readlink(current.c_str(), link.data(), link.size());
+    if (length < 0) {
+      *reason = ErrnoText(errno);
+      return false;
+    }
+    std::string next(link.data(), static_cast<std::size_t>(length));
+    if (next.empty() || next[0] != '/') {
+      std::string::size_type slash = current.rfind('/');
+      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+    }
+    current = next;
+  }
+  *reason = ErrnoText(ELOOP);
+  return false;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size, std::string* reason) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      *reason = ErrnoText(errno);
+      return false;
+    }
+    if (written == 0) {
+      *reason = ErrnoText(ENOSPC);
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+FileStatus InputFile::Open(const char* name, std::string* reason) {
+  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    int error = errno;
+    *reason = ErrnoText(error);
+    return error == ENOENT ? FileStatus::kNotFound : FileStatus::kOtherError;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    *reason = ErrnoText(errno);
+    close(fd);
+    return FileStatus::kOtherError;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *reason = S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : "not a regular file";
+    close(fd);
+    return FileStatus::kOtherError;
+  }
+  handle_ = fd;
+  return FileStatus::kOkay;
+}
+
+long InputFile::Read(char* buffer, std::size_t size, std::string* reason) {
+  for (;;) {
+    ssize_t count = read(static_cast<int>(handle_), buffer, size);
+    if (count >= 0) return static_cast<long>(count);
+    if (errno == EINTR) continue;
+    *reason = ErrnoText(errno);
+    return -1;
+  }
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+void AtomicFileWriter::Abandon() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool AtomicFileWriter::Begin(const char* name, std::string* reason) {
+  if (!ResolveLinks(name, &target_, reason)) return false;
+  std::string directory = DirectoryOf(target_);
+  std::string base = target_.substr(target_.rfind('/') + 1);
+  std::string pattern = directory + "/." + base + ".fbrenew-XXXXXX";
+  std::vector<char> path(pattern.begin(), pattern.end());
+  path.push_back(0);
+  int fd = mkstemp(path.data());
+  if (fd < 0) {
+    *reason = ErrnoText(errno);
+    return false;
+  }
+  handle_ = fd;
+  temp_ = path.data();
+  return true;
+}
+
+bool AtomicFileWriter::Write(const char* data, std::size_t size,
+                             std::string* reason) {
+  if (WriteAll(static_cast<int>(handle_), data, size, reason)) return true;
+  Abandon();
+  return false;
+}
+
+bool AtomicFileWriter::Commit(std::string* reason) {
+  int fd = static_cast<int>(handle_);
+  struct stat old_info;
+  bool old_exists = stat(target_.c_str(), &old_info) == 0;
+  mode_t mode;
+  if (old_exists) {
+    mode = old_info.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = fchmod(fd, mode) == 0;
+  if (ok && old_exists && geteuid() == 0) {
+    ok = fchown(fd, old_info.st_uid, old_info.st_gid) == 0;
+    // chown clears set-id bits; put them back.
+    if (ok && (mode & 06000) != 0) ok = fchmod(fd, mode) == 0;
+  }
+  // A failed fsync is never retried: the kernel may already have dropped
+  // the dirty pages, so a second fsync could report success for lost data.
+  if (ok) ok = fsync(fd) == 0;
+  if (!ok) {
+    *reason = ErrnoText(errno);
+    Abandon();
+    return false;
+  }
+  handle_ = -1;
+  if (close(fd) != 0) {
+    *reason = ErrnoText(errno);
+    Abandon();
+    return false;
+  }
+  if (rename(temp_.c_str(), target_.c_str()) != 0) {
+    *reason = ErrnoText(errno);
+    Abandon();
+    return false;
+  }
+  temp_.clear();
+  // Flush the directory so that the rename survives a crash. The new
+  // contents are already in place, so a failure here cannot be undone and is
+  // not a failed save.
+  int dir = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+}  // namespace fbrenew

@@ -1,0 +1,119 @@
+// OptionCollection: the lines of one list file. Constructing it with a file
+// name loads the file; the editing code changes the lines and clears the
+// clean flag; WriteListFile puts the lines back in the file when they have
+// changed. It can also restrict its view to a '[section]' of the lines.
+//
+// The list file as bytes: a line ends at CR, LF or NUL, or at the end of the
+// file; the file ends at its physical end or its first Ctrl-Z. At the start
+// of a line, bytes equal to the partner of the previous line's end (LF after
+// CR, CR after anything else) are skipped, but never the file's last byte.
+// On writing, every line but the last is followed by CR LF. So a CR LF file
+// comes back byte for byte, including its final CR LF (read as an empty last
+// line). Lines are never split; one longer than kMaxCStringLength refuses
+// the file.
+#ifndef FBRENEW_COLLECTION_OPTION_COLLECTION_H_
+#define FBRENEW_COLLECTION_OPTION_COLLECTION_H_
+
+#include <cstddef>
+#include <string>
+
+#include "collection/text_collection.h"
+
+namespace fbrenew {
+
+// What the last load found.
+enum class LoadStatus {
+  kLoaded,   // the file was read; the lines are its lines
+  kMissing,  // there is no such file (or no name): an empty list, to create
+  kFailed,   // it exists but could not be read whole: never write it back
+};
+
+// What a save did.
+enum class SaveStatus {
+  kUnchanged,  // clean, no name, or nothing to do: no file touched
+  kWritten,    // the file now holds the lines
+  kFailed,     // the file was left as it was; see save_error()
+};
+
+class OptionCollection : public TextCollection {
+ public:
+  // Takes a copy of `file_name` and, when it is not empty, loads the file.
+  OptionCollection(int capacity, int grow_by, const char* file_name);
+  ~OptionCollection() override;
+
+  // Replaces all lines by the file's. A missing file gives an empty list that
+  // is not clean (the save creates the file); an unreadable file, one with a
+  // line over kMaxCStringLength characters or more lines than the collection
+  // holds gives an empty list that is not clean and that the save refuses.
+  LoadStatus ReadListFile();
+  // Writes the lines to the file when the clean flag is clear, replacing the
+  // file atomically; sets the flag on success.
+  SaveStatus WriteListFile();
+
+  bool clean() const { return clean_; }
+  void set_clean(bool clean) { clean_ = clean; }
+  const char* FileName() const { return file_name_; }
+  bool Loaded() const { return loaded_; }
+  int LoadCount() const { return load_count_; }
+  LoadStatus load_status() const { return load_status_; }
+  // Why the last load failed or the last save failed ("Permission denied").
+  const std::string& load_error() const { return load_error_; }
+  const std::string& save_error() const { return save_error_; }
+
+  // Sections: a header line is '[Name]' or '[Name|Key]' (at least four
+  // characters). Names and keys match with blanks removed and 'a'..'z'
+  // upper-cased.
+
+  // Selects the section `name` and all of it as the range; an empty name
+  // selects the whole list. A name not found leaves the selection.
+  void SelectSection(const char* name);
+  // Selects the range `key` within the section; empty selects the section.
+  void SelectRange(const char* key);
+  bool FindSection(const char* name, int& first, int& end);
+  bool FindRange(const char* key, int& first, int& end);
+  // The unfolded name (key) of the selected section (range); empty when
+  // none is selected. `destination` holds maximum + 1 bytes.
+  char* CurrentSectionName(char* destination, std::size_t maximum);
+  char* CurrentRangeKey(char* destination, std::size_t maximum);
+
+  // Line `index` of the selected range (negative: lines before it, then the
+  // header strings).
+  const char* LineInRange(char* destination, int index,
+                          std::size_t maximum) override;
+  // Lines in the selected range: RangeEnd (lowered to ItemCount) - RangeFirst.
+  int CountInRange() override;
+
+  int SectionFirst() const { return section_first_; }
+  int SectionEnd() const { return section_end_; }
+  int RangeFirst() const { return range_first_; }
+  int RangeEnd() const { return range_end_; }
+
+ private:
+  void FailLoad(LoadStatus status, std::string reason);
+  bool ReadLines(class InputFile& file);
+
+  int section_first_ = 0;
+  int section_end_ = 0;
+  int range_first_ = 0;
+  int range_end_ = 0;
+  char* file_name_ = nullptr;
+  bool loaded_ = false;
+  bool clean_ = true;
+  int load_count_ = 0;
+  LoadStatus load_status_ = LoadStatus::kMissing;
+  std::string load_error_;
+  std::string save_error_;
+};
+
+// The section name (the bracket text before its first '|') of `line`, at
+// most `maximum` characters, folded when `fold`; empty for a non-header.
+char* SectionNameOf(char* destination, const char* line, bool fold,
+                    std::size_t maximum);
+// The range key (the bracket text after its first '|', or all of it; a
+// final ']' removed), at most `maximum` characters, folded when `fold`.
+char* RangeKeyOf(char* destination, const char* line, bool fold,
+                 std::size_t maximum);
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_COLLECTION_OPTION_COLLECTION_H_

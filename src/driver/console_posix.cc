@@ -1,0 +1,12 @@
+#include <iostream>
+
+#include "driver/console.h"
+
+namespace fbrenew {
+
+void PrepareConsole() {
+  // The program writes through the C++ streams only.
+  std::ios::sync_with_stdio(false);
+}
+
+}  // namespace fbrenew

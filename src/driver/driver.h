@@ -1,0 +1,32 @@
+// The program's main routine, from the banner to the exit status, run on an
+// argument vector and three streams so that it can be driven from a test.
+#ifndef FBRENEW_DRIVER_DRIVER_H_
+#define FBRENEW_DRIVER_DRIVER_H_
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace fbrenew {
+
+// The process's exit statuses.
+enum ExitStatus : int {
+  kExitUnchanged = 0,    // nothing was changed (also help, usage, /CLEAN)
+  kExitWritten = 1,      // the list file was rewritten or created
+  kExitFailed = 2,       // the job was not done; the list file is as it was
+  kExitHeapOverflow = 203,
+};
+
+// The banner, written first on every run.
+extern const char kBanner[];
+
+// Runs the program on `arguments` (the program name first). The banner,
+// help, messages and collection reports go to `out`; diagnostics, one line
+// each in the form "fbrenew: <file>: <reason>", go to `err`; the help
+// screen's pause reads `in`.
+int RunFbrenew(const std::vector<std::string>& arguments, std::istream& in,
+               std::ostream& out, std::ostream& err);
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_DRIVER_DRIVER_H_

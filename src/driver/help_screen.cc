@@ -1,0 +1,85 @@
+#include "driver/help_screen.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace fbrenew {
+namespace {
+
+// Every line is written with its leading and trailing blanks as they stand.
+const char* const kHelpText[] = {
+    " FBRENEW removes a specified file from a files.bbs and ",
+    " replaces it with a new one. Most useful when a new nodediff",
+    " arrives and the files.bbs needs updating to the new",
+    " NODELIST.xxx name",
+    "",
+    kUsageLine,
+    "",
+    "<files.bbs>    : A files.bbs style text file to update",
+    "<oldname>      : The name of the old file in the list.",
+    "<newname>      : The name of the new file. if omitted, the old file is "
+    "removed",
+    "                 but no new entry is made.",
+    "<description>  : the description text (including any download counters) "
+    "for",
+    "                 the file.",
+    "",
+    "/              : when used as the first char of the <oldname> parameter,",
+    "                 FBRENEW will create a new entry in the files.bbs.",
+    "                 <group> is the group number in the files.bbs (each "
+    "\"group\"",
+    "                 is separated by one or more blank lines and started by a "
+    "line",
+    "                 starting with a non-blank). An \"S\" will treat the "
+    "group as",
+    "                 being sorted : inserting the file in the appropriate "
+    "place.",
+    "",
+    "Also :   FBRENEW <files.bbs> /CLEAN",
+    "         Removes all non-existant files from the files.bbs.",
+    "",
+};
+
+const char kPrompt[] = "Press ENTER for examples.";
+
+const char* const kExamples[] = {
+    " Update the nodelist.xxx entry :",
+    "     FBRENEW files.bbs nodelist.001 nodelist.008 Nodelist for day 8",
+    "",
+    " Add a new entry to the third group of files :",
+    "     FBRENEW files.bbs /3 game.zip A Great new game !",
+    "",
+    " Add to the third group, and sort:",
+    "     FBRENEW files.bbs /S3 game.zip A Great new game !",
+    "",
+    " Add to the end of the file :",
+    "     FBRENEW files.bbs / game.zip A Great new game !",
+};
+
+template <std::size_t N>
+void WriteLines(std::ostream& out, const char* const (&lines)[N]) {
+  for (const char* line : lines) out << line << "\r\n";
+}
+
+}  // namespace
+
+const char kUsageLine[] =
+    "USAGE : FBRENEW <files.bbs> <oldname|/[S][<group>]> [<newname>] "
+    "[<description>]";
+
+void ShowHelp(std::ostream& out, std::istream& in) {
+  WriteLines(out, kHelpText);
+  out << kPrompt;
+  out.flush();
+  std::string answer;
+  std::getline(in, answer);
+  WriteLines(out, kExamples);
+}
+
+void ShowHelpWithoutPause(std::ostream& out) {
+  WriteLines(out, kHelpText);
+  WriteLines(out, kExamples);
+}
+
+}  // namespace fbrenew

@@ -1,0 +1,23 @@
+// The help and examples screen: the program's own documentation for the
+// sysop at the console.
+#ifndef FBRENEW_DRIVER_HELP_SCREEN_H_
+#define FBRENEW_DRIVER_HELP_SCREEN_H_
+
+#include <iosfwd>
+
+namespace fbrenew {
+
+// The usage line of the help text (without its line end).
+extern const char kUsageLine[];
+
+// Writes the help text with CR LF line ends, leaving the cursor behind its
+// last line "Press ENTER for examples.", waits for one line of `in` (not at
+// all when `in` is at its end), then writes the examples.
+void ShowHelp(std::ostream& out, std::istream& in);
+
+// The help text and the examples with no pause and no prompt line.
+void ShowHelpWithoutPause(std::ostream& out);
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_DRIVER_HELP_SCREEN_H_

@@ -1,0 +1,167 @@
+#include "listedit/list_edit.h"
+
+#include <vector>
+
+#include "strutil/cstring.h"
+
+namespace fbrenew {
+namespace {
+
+bool IsEmpty(const char* line) { return CStringLength(line) == 0; }
+
+// Only a blank counts here: a line that begins with a tab does not.
+bool BeginsWithBlank(const char* line) { return line != nullptr && line[0] == ' '; }
+
+bool EndsGroup(const char* line) {
+  char first = *SkipBlanks(line);
+  return first == 0 || first == '-';
+}
+
+bool IsTextLine(const char* line) {
+  char first = *SkipBlanks(line);
+  return first != 0 && first != '-' && first != '|';
+}
+
+// Inserts a copy of the entry line at `index`. The collection reports a full
+// table itself; the copy it did not take is released here.
+EditOutcome InsertEntry(OptionCollection& list, const EntryRequest& request,
+                        int index) {
+  char* line = CStringDuplicate(request.entry_line);
+  int count = list.ItemCount();
+  list.InsertAt(index, line);
+  if (list.ItemCount() == count) {
+    CStringDispose(line);
+    return EditOutcome::kFull;
+  }
+  list.set_clean(false);
+  return EditOutcome::kChanged;
+}
+
+// Every group of the list, from the top.
+std::vector<GroupRange> AllGroups(TextCollection& list) {
+  std::vector<GroupRange> groups;
+  int from = 0;
+  while (from < list.ItemCount()) {
+    GroupRange group = FindGroup(list, from);
+    if (group.start == list.ItemCount()) break;
+    groups.push_back(group);
+    from = group.end;
+  }
+  return groups;
+}
+
+}  // namespace
+
+const char* SkipBlanks(const char* line) {
+  if (line == nullptr) return EmptyCString;
+  while (*line == ' ' || *line == '\t') ++line;
+  return line;
+}
+
+bool MatchesOldName(const char* line, const char* old_name) {
+  return CStringCompareMaxNoCase(line, old_name, CStringLength(old_name)) == 0;
+}
+
+EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
+  // Compared over no characters an empty name would match every line.
+  if (IsEmpty(request.old_name)) return EditOutcome::kUnchanged;
+  Item entry = list.FirstMatch([&](Item item) {
+    return MatchesOldName(static_cast<const char*>(item), request.old_name);
+  });
+  int i = entry == nullptr ? -1 : list.PositionOf(entry);
+  if (i < 0) {
+    if (IsEmpty(request.new_name)) return EditOutcome::kUnchanged;
+    return AppendEntry(list, request, false);
+  }
+  char* old_line = static_cast<char*>(list.ItemAt(i));
+  if (IsEmpty(request.new_name)) {
+    list.RemoveAt(i);
+  } else {
+    list.PutAt(i, CStringDuplicate(request.entry_line));
+    ++i;
+  }
+  CStringDispose(old_line);
+  while (i < list.ItemCount() && *SkipBlanks(LineAt(list, i)) == '|') {
+    char* continuation = LineAt(list, i);
+    list.RemoveAt(i);
+    CStringDispose(continuation);
+  }
+  list.set_clean(false);
+  return EditOutcome::kChanged;
+}
+
+GroupRange FindGroup(TextCollection& list, int from) {
+  int count = list.ItemCount();
+  int start = from;
+  while (start < count && !IsTextLine(LineAt(list, start))) ++start;
+  int end = start;
+  if (start < count) {
+    end = start + 1;
+    while (end < count && !EndsGroup(LineAt(list, end))) ++end;
+  }
+  return {start, end};
+}
+
+int SortedPosition(TextCollection& list, int first, int end,
+                   const char* new_name) {
+  std::size_t length = CStringLength(new_name);
+  int i = end - 1;
+  while (i >= first) {
+    const char* line = LineAt(list, i);
+    if (!IsEmpty(line) && !BeginsWithBlank(line) &&
+        CStringCompareMaxNoCase(line, new_name, length) <= 0) {
+      break;
+    }
+    --i;
+  }
+  ++i;
+  while (i < end && BeginsWithBlank(LineAt(list, i))) ++i;
+  return i;
+}
+
+EditOutcome AppendEntry(OptionCollection& list, const EntryRequest& request,
+                        bool sorted) {
+  int count = list.ItemCount();
+  int index;
+  if (sorted) {
+    index = SortedPosition(list, 0, count, request.new_name);
+  } else {
+    int i = count - 1;
+    while (i >= 0 && (IsEmpty(LineAt(list, i)) || BeginsWithBlank(LineAt(list, i)))) {
+      --i;
+    }
+    ++i;
+    while (i < count && BeginsWithBlank(LineAt(list, i))) ++i;
+    index = i;
+  }
+  return InsertEntry(list, request, index);
+}
+
+EditOutcome AddEntry(OptionCollection& list, const EntryRequest& request,
+                     int group, bool sorted) {
+  if (group == 0) return AppendEntry(list, request, sorted);
+  GroupRange found{-1, -1};
+  if (group > 0) {
+    int from = 0;
+    for (int n = 0; n < group; ++n) {
+      if (from >= list.ItemCount()) break;
+      GroupRange next = FindGroup(list, from);
+      if (next.start == list.ItemCount()) break;
+      if (n == group - 1) found = next;
+      from = next.end;
+    }
+  } else {
+    std::vector<GroupRange> groups = AllGroups(list);
+    int from_end = -group;
+    if (from_end <= static_cast<int>(groups.size())) {
+      found = groups[groups.size() - static_cast<std::size_t>(from_end)];
+    }
+  }
+  if (found.start < 0) return AppendEntry(list, request, false);
+  int index = sorted ? SortedPosition(list, found.start, found.end,
+                                      request.new_name)
+                     : found.end;
+  return InsertEntry(list, request, index);
+}
+
+}  // namespace fbrenew

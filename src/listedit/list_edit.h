@@ -1,0 +1,78 @@
+// Editing a files.bbs list: finding an entry by the name at the start of its
+// line, replacing or removing it with its continuation lines, and placing a
+// new entry at the end of the list, at the end of a group, or at its sorted
+// place.
+//
+// Line classes, by the first character after blanks and tabs: blank line
+// (none), separator line ('-'), continuation line ('|'), text line (anything
+// else). A group is a run of lines from a text line to the next blank or
+// separator line; groups are numbered from 1 at the top.
+#ifndef FBRENEW_LISTEDIT_LIST_EDIT_H_
+#define FBRENEW_LISTEDIT_LIST_EDIT_H_
+
+#include "collection/option_collection.h"
+
+namespace fbrenew {
+
+// What an edit did to the list.
+enum class EditOutcome {
+  kUnchanged,  // nothing to do: the list is as it was
+  kChanged,    // a line was inserted, replaced or removed; not clean
+  kFull,       // the entry could not be inserted: the list holds 16,380 lines
+};
+
+// The texts an edit works with, from the command line.
+struct EntryRequest {
+  const char* old_name;    // word 2: the old file's name (replace mode)
+  const char* new_name;    // word 3: the new file's name; empty when absent
+  const char* entry_line;  // the composed line to put in; never empty
+};
+
+// The line's first character that is neither a blank nor a tab; a shared
+// empty string for null.
+const char* SkipBlanks(const char* line);
+
+// True when the line begins with `old_name`, 'a'..'z' matching 'A'..'Z'.
+// REQUIRES: old_name is not empty.
+bool MatchesOldName(const char* line, const char* old_name);
+
+// Replace mode: puts the entry line in place of the first entry whose line
+// begins with the old name, or removes that entry when there is no new name,
+// and removes the continuation lines below it. When the old entry is not
+// listed and a new name is given, appends the entry line (AppendEntry).
+// An empty old name selects nothing.
+EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request);
+
+// Add mode: inserts the entry line into group `group` (counted from the top
+// for 1, 2, ...; from the bottom for -1, -2, ...), at its end or, when
+// `sorted`, at its place in name order. Group 0 means the whole list
+// (AppendEntry). A group that is not there gets the line at the end of the
+// list, unsorted.
+EditOutcome AddEntry(OptionCollection& list, const EntryRequest& request,
+                     int group, bool sorted);
+
+// Inserts the entry line below the list's last entry and its indented lines
+// or, when `sorted`, at its sorted place in the whole list.
+EditOutcome AppendEntry(OptionCollection& list, const EntryRequest& request,
+                        bool sorted);
+
+// A group: lines start .. end - 1, where end is the blank or separator line
+// that closes it (or ItemCount). Both are ItemCount when there is no group.
+struct GroupRange {
+  int start;
+  int end;
+};
+
+// The next group at or after line `from`.
+GroupRange FindGroup(TextCollection& list, int from);
+
+// Where, within lines first .. end - 1, an entry for `new_name` goes in name
+// order: below the nearest line from the bottom that is not empty, does not
+// begin with a blank and does not order after the name (compared over the
+// name's length, case folded), and below the indented lines that follow it.
+int SortedPosition(TextCollection& list, int first, int end,
+                   const char* new_name);
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_LISTEDIT_LIST_EDIT_H_
