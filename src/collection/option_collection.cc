@@ -109,8 +109,10 @@ class BlockSink {
 }  // namespace
 
 OptionCollection::OptionCollection(int capacity, int grow_by,
-                                   const char* file_name)
+                                   const char* file_name,
+                                   std::ostream* report_stream)
     : TextCollection(capacity, grow_by) {
+  if (report_stream != nullptr) SetReportStream(report_stream);
   file_name_ = CStringDuplicate(file_name);
   SelectSection(nullptr);
   if (CStringLength(file_name_) != 0) ReadListFile();

@@ -15,6 +15,7 @@
 #define FBRENEW_COLLECTION_OPTION_COLLECTION_H_
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 
 #include "collection/text_collection.h"
@@ -38,7 +39,10 @@ enum class SaveStatus {
 class OptionCollection : public TextCollection {
  public:
   // Takes a copy of `file_name` and, when it is not empty, loads the file.
-  OptionCollection(int capacity, int grow_by, const char* file_name);
+  // Reports go to `report_stream` (standard output when null) from the load
+  // on.
+  OptionCollection(int capacity, int grow_by, const char* file_name,
+                   std::ostream* report_stream = nullptr);
   ~OptionCollection() override;
 
   // Replaces all lines by the file's. A missing file gives an empty list that

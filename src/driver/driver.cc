@@ -106,8 +106,7 @@ int Run(const std::vector<std::string>& arguments, std::istream& in,
     return kExitUnchanged;
   }
 
-  OptionCollection list(16, 16, list_file.c_str());
-  list.SetReportStream(&out);
+  OptionCollection list(16, 16, list_file.c_str(), &out);
   if (list.load_status() == LoadStatus::kFailed) {
     Diagnose(err, list_file.c_str(), list.load_error());
     return kExitFailed;
