@@ -1,1 +1,583 @@
+// The list file on disk: its bytes read into lines and the lines written
+// back, the limits that refuse a file, what a missing or unreadable file
+// leaves, and the atomic replacement of the file on save.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "collection/option_collection.h"
+#include "testutil/temp_dir.h"
+
+namespace fbrenew {
+namespace {
+
+using std::string_literals::operator""s;
+
+std::string Text(const void* item) {
+  return item != nullptr ? static_cast<const char*>(item) : "<null>";
+}
+
+std::vector<std::string> Lines(TextCollection& lines) {
+  std::vector<std::string> result;
+  for (int i = 0; i < lines.ItemCount(); ++i) {
+    result.push_back(Text(lines.ItemAt(i)));
+  }
+  return result;
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string result;
+  result.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode;
+}
+
+const std::string kLongest(65534, 'x');
+const std::string kTooLong(65535, 'x');
+
+TEST(ListFileTest, BytesBecomeLinesAndLinesBecomeBytes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"no line end", "abc", {"abc"}, "abc"},
+      {"CR LF lines",
+       "abc\r\ndef\r\n",
+       {"abc", "def", "<null>"},
+       "abc\r\ndef\r\n"},
+      {"final CR LF", "abc\r\n", {"abc", "<null>"}, "abc\r\n"},
+      {"blank lines at the end",
+       "abc\r\n\r\n",
+       {"abc", "<null>", "<null>"},
+       "abc\r\n\r\n"},
+      {"LF lines", "abc\ndef\n", {"abc", "def"}, "abc\r\ndef"},
+      {"LF LF", "abc\n\n", {"abc", "<null>"}, "abc\r\n"},
+      {"CR lines", "abc\rdef\r", {"abc", "def"}, "abc\r\ndef"},
+      {"LF after CR LF is absorbed",
+       "abc\r\n\ndef",
+       {"abc", "def"},
+       "abc\r\ndef"},
+      {"CR CR LF", "abc\r\r\ndef", {"abc", "<null>", "def"}, "abc\r\n\r\ndef"},
+      {"NUL ends a line", "abc\0def"s, {"abc", "def"}, "abc\r\ndef"},
+      {"Ctrl-Z ends the file", "abc\r\n\x1Axyz", {"abc", "<null>"}, "abc\r\n"},
+      {"Ctrl-Z after text", "abc\x1A", {"abc"}, "abc"},
+      {"Ctrl-Z first", "\x1Axyz", {}, ""},
+      {"starts with CR LF", "\r\nabc", {"<null>", "abc"}, "\r\nabc"},
+      {"only CR LF", "\r\n", {"<null>"}, ""},
+      {"empty file", "", {}, ""},
+      {"bytes taken as they are",
+       "\t a\xFF\x80 \r\n\x7F",
+       {"\t a\xFF\x80 ", "\x7F"},
+       "\t a\xFF\x80 \r\n\x7F"},
+      {"longest line", kLongest, {kLongest}, kLongest},
+      {"longest line between others",
+       "a\r\n" + kLongest + "\r\nb",
+       {"a", kLongest, "b"},
+       "a\r\n" + kLongest + "\r\nb"},
+      {"longest line before Ctrl-Z", kLongest + "\x1A", {kLongest}, kLongest},
+      // The CR of the second line end is the 65,536th byte of the file.
+      {"CR LF across 64 KiB",
+       "a\r\n" + std::string(65532, 'y') + "\r\nb",
+       {"a", std::string(65532, 'y'), "b"},
+       "a\r\n" + std::string(65532, 'y') + "\r\nb"},
+      // The Ctrl-Z is the first byte after 64 KiB.
+      {"Ctrl-Z after 64 KiB",
+       "a\r\n" + std::string(65533, 'y') + "\x1Azzz",
+       {"a", std::string(65533, 'y')},
+       "a\r\n" + std::string(65533, 'y')},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    std::string path = dir.File("files.bbs");
+    WriteFileBytes(path, c.bytes);
+    OptionCollection list(16, 16, path.c_str());
+    std::ostringstream report;
+    list.SetReportStream(&report);
+    EXPECT_EQ(LoadStatus::kLoaded, list.load_status()) << c.name;
+    EXPECT_TRUE(list.clean()) << c.name;
+    EXPECT_TRUE(list.Loaded()) << c.name;
+    EXPECT_EQ(1, list.LoadCount()) << c.name;
+    EXPECT_EQ("", list.load_error()) << c.name;
+    EXPECT_EQ(c.lines, Lines(list)) << c.name;
+
+    list.set_clean(false);
+    EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile()) << c.name;
+    EXPECT_TRUE(list.clean()) << c.name;
+    EXPECT_EQ(c.saved, ReadFileBytes(path)) << c.name;
+    EXPECT_EQ("files.bbs\n", ListDirectory(dir.path())) << c.name;
+    EXPECT_EQ("", report.str()) << c.name;
+
+    // What was saved reads and saves back to the same bytes.
+    OptionCollection again(16, 16, path.c_str());
+    again.set_clean(false);
+    EXPECT_EQ(SaveStatus::kWritten, again.WriteListFile()) << c.name;
+    EXPECT_EQ(c.saved, ReadFileBytes(path)) << c.name;
+  }
+}
+
+TEST(ListFileTest, LineLongerThanTheLongestRefusesTheFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"alone", kTooLong, "line 1 is longer than 65534 characters"},
+      {"with a line end", kTooLong + "\r\n",
+       "line 1 is longer than 65534 characters"},
+      {"third line", "a\r\nb\r\n" + kTooLong + "\r\nc",
+       "line 3 is longer than 65534 characters"},
+      {"LF file", "a\n" + std::string(70000, 'y') + "\n",
+       "line 2 is longer than 65534 characters"},
+      {"far longer", std::string(200000, 'z'),
+       "line 1 is longer than 65534 characters"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    std::string path = dir.File("files.bbs");
+    WriteFileBytes(path, c.bytes);
+    OptionCollection list(16, 16, path.c_str());
+    EXPECT_EQ(LoadStatus::kFailed, list.load_status()) << c.name;
+    EXPECT_EQ(c.error, list.load_error()) << c.name;
+    EXPECT_EQ(0, list.ItemCount()) << c.name;
+    EXPECT_FALSE(list.clean()) << c.name;
+    EXPECT_FALSE(list.Loaded()) << c.name;
+
+    // Not even an explicit change lets the short list over the file.
+    list.AddLine("new");
+    list.set_clean(false);
+    EXPECT_EQ(SaveStatus::kFailed, list.WriteListFile()) << c.name;
+    EXPECT_FALSE(list.clean()) << c.name;
+    EXPECT_EQ(c.bytes, ReadFileBytes(path)) << c.name;
+    EXPECT_EQ("files.bbs\n", ListDirectory(dir.path())) << c.name;
+  }
+}
+
+TEST(ListFileTest, MostLinesTheCollectionHoldsIsRead) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"CR LF between lines", Repeat("x\r\n", 16379) + "x"},
+      // The LF that ends the last line makes no empty line after it.
+      {"LF after every line", Repeat("x\n", 16380)},
+      {"empty last line", Repeat("x\r\n", 16379)},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    std::string path = dir.File("files.bbs");
+    OptionCollection list(16, 16, path.c_str());
+    std::ostringstream report;
+    list.SetReportStream(&report);
+    WriteFileBytes(path, c.bytes);
+    EXPECT_EQ(LoadStatus::kLoaded, list.ReadListFile()) << c.name;
+    EXPECT_EQ(16380, list.ItemCount()) << c.name;
+    EXPECT_EQ("", report.str()) << c.name;
+  }
+}
+
+TEST(ListFileTest, MoreLinesThanTheCollectionHoldsRefusesTheFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      // 16,380 lines and the empty line after the final CR LF.
+      {"final CR LF", Repeat("x\r\n", 16380)},
+      {"one more line", Repeat("x\r\n", 16380) + "y"},
+      {"many more lines", Repeat("x\n", 20000)},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    std::string path = dir.File("files.bbs");
+    // Created before the file exists, so that the report stream is in place
+    // for the load that counts.
+    OptionCollection list(16, 16, path.c_str());
+    std::ostringstream report;
+    list.SetReportStream(&report);
+    WriteFileBytes(path, c.bytes);
+    EXPECT_EQ(LoadStatus::kFailed, list.ReadListFile()) << c.name;
+    EXPECT_EQ("more than 16380 lines", list.load_error()) << c.name;
+    EXPECT_EQ("Option Collection Error: Collection Overflow info:16380\r\n",
+              report.str())
+        << c.name;
+    EXPECT_EQ(0, list.ItemCount()) << c.name;
+    EXPECT_FALSE(list.clean()) << c.name;
+
+    list.set_clean(false);
+    EXPECT_EQ(SaveStatus::kFailed, list.WriteListFile()) << c.name;
+    EXPECT_EQ(c.bytes, ReadFileBytes(path)) << c.name;
+    EXPECT_EQ("files.bbs\n", ListDirectory(dir.path())) << c.name;
+  }
+}
+
+TEST(ListFileTest, MostLinesRoundTripByteForByte) {
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  std::string bytes = Repeat("line\r\n", 16379);  // and an empty last line
+  WriteFileBytes(path, bytes);
+  OptionCollection list(16, 16, path.c_str());
+  ASSERT_EQ(16380, list.ItemCount());
+  list.set_clean(false);
+  EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile());
+  EXPECT_EQ(bytes, ReadFileBytes(path));
+}
+
+TEST(ListFileTest, RefusedFileCanBeReadAgainOnceItFits) {
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, kTooLong);
+  OptionCollection list(16, 16, path.c_str());
+  ASSERT_EQ(LoadStatus::kFailed, list.load_status());
+  WriteFileBytes(path, "a\r\nb");
+  EXPECT_EQ(LoadStatus::kLoaded, list.ReadListFile());
+  EXPECT_EQ(2, list.LoadCount());
+  EXPECT_EQ("", list.load_error());
+  EXPECT_TRUE(list.clean());
+  list.AddLine("c");
+  list.set_clean(false);
+  EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile());
+  EXPECT_EQ("a\r\nb\r\nc", ReadFileBytes(path));
+}
+
+TEST(ListFileTest, ReadListFileReplacesEveryLine) {
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, "a\r\nb");
+  OptionCollection list(16, 16, path.c_str());
+  list.AddLine("added");
+  list.set_clean(false);
+  WriteFileBytes(path, "c");
+  EXPECT_EQ(LoadStatus::kLoaded, list.ReadListFile());
+  EXPECT_EQ((std::vector<std::string>{"c"}), Lines(list));
+  EXPECT_TRUE(list.clean());
+  EXPECT_EQ(2, list.LoadCount());
+}
+
+TEST(ListFileTest, MissingFileGivesAnEmptyChangedListCreatedOnSave) {
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  OptionCollection list(16, 16, path.c_str());
+  EXPECT_EQ(LoadStatus::kMissing, list.load_status());
+  EXPECT_EQ(0, list.ItemCount());
+  EXPECT_FALSE(list.clean());
+  EXPECT_FALSE(list.Loaded());
+  EXPECT_EQ(1, list.LoadCount());
+  EXPECT_EQ("", ListDirectory(dir.path()));
+
+  EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile());
+  EXPECT_TRUE(list.clean());
+  EXPECT_EQ("", ReadFileBytes(path));
+  EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+}
+
+TEST(ListFileTest, SavedLinesAreJoinedByCrLf) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> lines;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"one line", {"only"}, "only"},
+      {"null line in the middle", {"a", nullptr, "b"}, "a\r\n\r\nb"},
+      {"null last line", {"a", nullptr}, "a\r\n"},
+      {"null first line", {nullptr, "b"}, "\r\nb"},
+      {"two null lines", {nullptr, nullptr}, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    std::string path = dir.File("files.bbs");
+    OptionCollection list(16, 16, path.c_str());
+    for (const char* line : c.lines) list.AddLine(line);
+    EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile()) << c.name;
+    EXPECT_EQ(c.saved, ReadFileBytes(path)) << c.name;
+  }
+}
+
+TEST(ListFileTest, EmptyFileIsCleanAndSavesItsNewLines) {
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, "");
+  OptionCollection list(16, 16, path.c_str());
+  EXPECT_EQ(LoadStatus::kLoaded, list.load_status());
+  EXPECT_TRUE(list.clean());
+  EXPECT_EQ(0, list.ItemCount());
+  list.AddLine("new");
+  list.AddLine("lines");
+  list.set_clean(false);
+  EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile());
+  EXPECT_EQ("new\r\nlines", ReadFileBytes(path));
+}
+
+TEST(ListFileTest, EmptyNameLoadsNothingAndSavesNothing) {
+  for (const char* name : {"", static_cast<const char*>(nullptr)}) {
+    OptionCollection list(16, 16, name);
+    EXPECT_EQ(nullptr, list.FileName()) << Text(name);
+    EXPECT_EQ(0, list.LoadCount()) << Text(name);
+    EXPECT_TRUE(list.clean()) << Text(name);
+    EXPECT_FALSE(list.Loaded()) << Text(name);
+    list.AddLine("line");
+    list.set_clean(false);
+    EXPECT_EQ(SaveStatus::kUnchanged, list.WriteListFile()) << Text(name);
+    EXPECT_FALSE(list.clean()) << Text(name);
+
+    // An explicit load behaves as for a missing file.
+    list.set_clean(true);
+    EXPECT_EQ(LoadStatus::kMissing, list.ReadListFile()) << Text(name);
+    EXPECT_EQ(1, list.LoadCount()) << Text(name);
+    EXPECT_EQ(0, list.ItemCount()) << Text(name);
+    EXPECT_FALSE(list.clean()) << Text(name);
+  }
+}
+
+TEST(ListFileTest, FileThatCannotBeReadIsNeverWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"directory", [](const std::string& path) { mkdir(path.c_str(), 0755); },
+       "Is a directory"},
+      {"FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0644); },
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    std::string path = dir.File("files.bbs");
+    c.make(path);
+    mode_t type = ModeOf(path) & S_IFMT;
+    ASSERT_NE(0u, type) << c.name;
+
+    OptionCollection list(16, 16, path.c_str());
+    EXPECT_EQ(LoadStatus::kFailed, list.load_status()) << c.name;
+    EXPECT_EQ(c.error, list.load_error()) << c.name;
+    EXPECT_EQ(0, list.ItemCount()) << c.name;
+    EXPECT_FALSE(list.clean()) << c.name;
+    EXPECT_FALSE(list.Loaded()) << c.name;
+
+    list.AddLine("new");
+    list.set_clean(false);
+    EXPECT_EQ(SaveStatus::kFailed, list.WriteListFile()) << c.name;
+    EXPECT_FALSE(list.clean()) << c.name;
+    EXPECT_EQ(type, ModeOf(path) & S_IFMT) << c.name;
+    EXPECT_EQ("files.bbs\n", ListDirectory(dir.path())) << c.name;
+  }
+}
+
+TEST(ListFileTest, DeviceIsNotARegularFile) {
+  // Only loaded: a save that went wrong here must not reach /dev/null.
+  OptionCollection list(16, 16, "/dev/null");
+  EXPECT_EQ(LoadStatus::kFailed, list.load_status());
+  EXPECT_EQ("not a regular file", list.load_error());
+  EXPECT_FALSE(list.clean());
+}
+
+TEST(ListFileTest, UnreadableFileIsNeverWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, "a\r\nb");
+  chmod(path.c_str(), 0200);
+  OptionCollection list(16, 16, path.c_str());
+  EXPECT_EQ(LoadStatus::kFailed, list.load_status());
+  EXPECT_EQ("Permission denied", list.load_error());
+  EXPECT_FALSE(list.clean());
+  list.AddLine("new");
+  EXPECT_EQ(SaveStatus::kFailed, list.WriteListFile());
+  chmod(path.c_str(), 0600);
+  EXPECT_EQ("a\r\nb", ReadFileBytes(path));
+  EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+}
+
+TEST(ListFileTest, SaveIntoReadOnlyDirectoryFails) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, "a");
+  OptionCollection list(16, 16, path.c_str());
+  chmod(dir.path().c_str(), 0500);
+  list.AddLine("b");
+  list.set_clean(false);
+  EXPECT_EQ(SaveStatus::kFailed, list.WriteListFile());
+  EXPECT_EQ("Permission denied", list.save_error());
+  EXPECT_FALSE(list.clean());
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ("a", ReadFileBytes(path));
+  EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+}
+
+TEST(ListFileTest, SaveIntoMissingDirectoryFails) {
+  ScopedTempDir dir;
+  std::string path = dir.File("nosuch/files.bbs");
+  OptionCollection list(16, 16, path.c_str());
+  EXPECT_EQ(LoadStatus::kMissing, list.load_status());
+  list.AddLine("line");
+  EXPECT_EQ(SaveStatus::kFailed, list.WriteListFile());
+  EXPECT_EQ("No such file or directory", list.save_error());
+  EXPECT_FALSE(list.clean());
+  EXPECT_EQ((std::vector<std::string>{"line"}), Lines(list));
+  EXPECT_EQ("", ListDirectory(dir.path()));
+}
+
+TEST(ListFileTest, CleanListTouchesNoFile) {
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, "a\r\nb");
+  OptionCollection list(16, 16, path.c_str());
+  ASSERT_TRUE(list.clean());
+  // Changed on disk behind the list's back: a clean list leaves it be.
+  WriteFileBytes(path, "other");
+  EXPECT_EQ(SaveStatus::kUnchanged, list.WriteListFile());
+  EXPECT_EQ("other", ReadFileBytes(path));
+  // Deleted meanwhile: not created again.
+  unlink(path.c_str());
+  EXPECT_EQ(SaveStatus::kUnchanged, list.WriteListFile());
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ("", ListDirectory(dir.path()));
+}
+
+TEST(ListFileTest, SecondSaveWithoutChangeDoesNothing) {
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  OptionCollection list(16, 16, path.c_str());
+  list.AddLine("a");
+  EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile());
+  WriteFileBytes(path, "edited elsewhere");
+  EXPECT_EQ(SaveStatus::kUnchanged, list.WriteListFile());
+  EXPECT_EQ("edited elsewhere", ReadFileBytes(path));
+}
+
+TEST(ListFileTest, SaveThroughSymlinkUpdatesTheTargetAndKeepsTheLink) {
+  struct Case {
+    const char* name;
+    const char* target_bytes;  // null: the link dangles
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"existing target", "a\r\nb", "a\r\nb\r\nc"},
+      {"dangling link", nullptr, "c"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    std::string target = dir.File("real.bbs");
+    std::string link = dir.File("files.bbs");
+    if (c.target_bytes != nullptr) WriteFileBytes(target, c.target_bytes);
+    ASSERT_EQ(0, symlink("real.bbs", link.c_str())) << c.name;
+
+    OptionCollection list(16, 16, link.c_str());
+    list.AddLine("c");
+    list.set_clean(false);
+    EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile()) << c.name;
+    EXPECT_EQ(c.saved, ReadFileBytes(target)) << c.name;
+    EXPECT_TRUE(S_ISLNK(ModeOf(link))) << c.name;
+    char linked[64] = {};
+    EXPECT_EQ(8, readlink(link.c_str(), linked, sizeof linked - 1)) << c.name;
+    EXPECT_STREQ("real.bbs", linked) << c.name;
+    EXPECT_EQ("files.bbs\nreal.bbs\n", ListDirectory(dir.path())) << c.name;
+  }
+}
+
+TEST(ListFileTest, SaveKeepsThePermissionBits) {
+  for (mode_t mode : {0640, 0600, 0604, 0444}) {
+    ScopedTempDir dir;
+    std::string path = dir.File("files.bbs");
+    WriteFileBytes(path, "a");
+    ASSERT_EQ(0, chmod(path.c_str(), mode));
+    OptionCollection list(16, 16, path.c_str());
+    list.AddLine("b");
+    list.set_clean(false);
+    EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile()) << std::oct << mode;
+    EXPECT_EQ(mode, ModeOf(path) & 07777) << std::oct << mode;
+    EXPECT_EQ("a\r\nb", ReadFileBytes(path)) << std::oct << mode;
+  }
+}
+
+TEST(ListFileTest, CreatedFileFollowsTheUmask) {
+  mode_t old_mask = umask(027);
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  OptionCollection list(16, 16, path.c_str());
+  list.AddLine("a");
+  SaveStatus status = list.WriteListFile();
+  umask(old_mask);
+  EXPECT_EQ(SaveStatus::kWritten, status);
+  EXPECT_EQ(0640u, ModeOf(path) & 07777);
+}
+
+TEST(ListFileTest, LongFileNameIsUsedWhole) {
+  ScopedTempDir dir;
+  std::string name(120, 'n');
+  std::string path = dir.File(name);
+  // The file that the name's first 79 characters would name, when that lies
+  // in the directory: it must stay untouched.
+  std::string cut = path.substr(0, 79);
+  bool cut_in_dir = cut.size() > dir.path().size() + 1;
+  if (cut_in_dir) WriteFileBytes(cut, "cut");
+  WriteFileBytes(path, "long\r\nname");
+
+  OptionCollection list(16, 16, path.c_str());
+  EXPECT_EQ(LoadStatus::kLoaded, list.load_status());
+  EXPECT_EQ((std::vector<std::string>{"long", "name"}), Lines(list));
+  EXPECT_STREQ(path.c_str(), list.FileName());
+  list.AddLine("more");
+  list.set_clean(false);
+  EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile());
+  EXPECT_EQ("long\r\nname\r\nmore", ReadFileBytes(path));
+  if (cut_in_dir) {
+    EXPECT_EQ("cut", ReadFileBytes(cut));
+  }
+}
+
+TEST(ListFileTest, LongFileNameIsCreatedWhole) {
+  ScopedTempDir dir;
+  std::string name = std::string(100, 'a') + ".bbs";
+  std::string path = dir.File(name);
+  OptionCollection list(16, 16, path.c_str());
+  EXPECT_EQ(LoadStatus::kMissing, list.load_status());
+  list.AddLine("x");
+  EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile());
+  EXPECT_EQ(name + "\n", ListDirectory(dir.path()));
+  EXPECT_EQ("x", ReadFileBytes(path));
+}
+
+// Saving fetches each line through the overridable ItemAt.
+class UpperFirstLine : public OptionCollection {
+ public:
+  using OptionCollection::OptionCollection;
+  Item ItemAt(int index) override {
+    if (index == 0) return first_;
+    return OptionCollection::ItemAt(index);
+  }
+
+ private:
+  char first_[6] = "FIRST";
+};
+
+TEST(ListFileTest, SaveFetchesLinesThroughItemAt) {
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, "first\r\nsecond");
+  UpperFirstLine list(16, 16, path.c_str());
+  list.set_clean(false);
+  EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile());
+  EXPECT_EQ("FIRST\r\nsecond", ReadFileBytes(path));
+}
+
+}  // namespace
+}  // namespace fbrenew
