@@ -51,10 +51,19 @@ void Collection::SetCapacity(int count) {
   if (count < item_count_) count = item_count_;
   if (count > kMaxItemCount) count = kMaxItemCount;
   if (count == capacity_) return;
+  if (count > capacity_ && count <= reserved_) {
+    capacity_ = count;
+    return;
+  }
+  int reserve = count;
+  if (count > capacity_ && capacity_ > 0) {
+    int ahead = capacity_ < kMaxItemCount / 2 ? capacity_ * 2 : kMaxItemCount;
+    if (ahead > reserve) reserve = ahead;
+  }
   Item* table = nullptr;
-  if (count > 0) {
+  if (reserve > 0) {
     table = static_cast<Item*>(
-        HeapAllocate(sizeof(Item) * static_cast<std::size_t>(count),
+        HeapAllocate(sizeof(Item) * static_cast<std::size_t>(reserve),
                      HeapSite::kItemTable));
     if (item_count_ != 0 && item_table_ != nullptr) {
       std::memcpy(table, item_table_,
@@ -64,6 +73,7 @@ void Collection::SetCapacity(int count) {
   HeapRelease(item_table_);
   item_table_ = table;
   capacity_ = count;
+  reserved_ = reserve;
 }
 
 Item Collection::ItemAt(int index) {

@@ -43,7 +43,10 @@ class Collection {
   virtual void AddItem(Item item);
   // Writes one item to `stream`; the base writes nothing.
   virtual void WriteItem(std::ostream& stream, Item item);
-  // Resizes the table to `count` slots, kept within ItemCount..16380.
+  // Resizes the table to `count` slots, kept within ItemCount..16380. A
+  // growing table reserves room ahead (up to twice its slots), so that
+  // growing by GrowBy slots at a time copies the pointers only a few times:
+  // loading a long list stays linear. Capacity still counts the slots in use.
   virtual void SetCapacity(int count);
 
   // The item at `index`; null and a report for an index outside the items.
@@ -87,6 +90,7 @@ class Collection {
   Item* item_table_ = nullptr;
   int item_count_ = 0;
   int capacity_ = 0;
+  int reserved_ = 0;  // slots allocated, at least capacity_
   int grow_by_ = 0;
   std::ostream* report_stream_;
 };

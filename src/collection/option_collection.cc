@@ -18,6 +18,10 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 
 bool IsLineEnd(char c) { return c == kCr || c == kLf || c == 0; }
 
+// The bytes that end a line or the file, for strcspn, which also stops at
+// NUL, the third line end.
+const char kLineEnds[] = {kCr, kLf, kCtrlZ, 0};
+
 // The file as a byte stream read in large blocks, whose end is its physical
 // end or its first Ctrl-Z.
 class ByteSource {
@@ -31,28 +35,48 @@ class ByteSource {
     return buffer_[pos_] == kCtrlZ;
   }
   // REQUIRES: !AtEnd().
-  char Next() { return buffer_[pos_++]; }
+  char Next() {
+    last_ = buffer_ + pos_;
+    return buffer_[pos_++];
+  }
 
-  // Appends to `line` the bytes up to the next CR, LF or NUL (which is
-  // consumed and stored in `end`) or the end of the stream (`end` = 1).
-  // Returns false, leaving `line` over-full, once it passes `limit` bytes.
-  bool TakeLine(std::string& line, std::size_t limit, char& end) {
+  // The line that begins with `first`, the byte Next() just returned: the
+  // bytes up to the next CR, LF or NUL (which is consumed and stored in
+  // `end`) or the end of the stream (`end` = 1), as a C string. A line that
+  // ends within the block is returned where it lies, its end byte replaced
+  // by NUL; any other is gathered in `spill`. Null once the line passes
+  // `limit` bytes.
+  const char* TakeLine(char first, std::string& spill, std::size_t limit,
+                       char& end) {
     end = 1;
+    if (last_ != nullptr) {
+      char* start = last_;
+      char* p = buffer_ + pos_ + std::strcspn(buffer_ + pos_, kLineEnds);
+      if (static_cast<std::size_t>(p - start) > limit) return nullptr;
+      pos_ = static_cast<std::size_t>(p - buffer_);
+      if (pos_ != size_ && *p != kCtrlZ) {
+        end = *p;
+        *p = 0;
+        ++pos_;
+        return start;
+      }
+      spill.assign(start, p);
+    } else {
+      spill.assign(1, first);
+    }
     while (!AtEnd()) {
       const char* start = buffer_ + pos_;
-      const char* stop = buffer_ + size_;
-      const char* p = start;
-      while (p != stop && !IsLineEnd(*p) && *p != kCtrlZ) ++p;
-      line.append(start, static_cast<std::size_t>(p - start));
+      const char* p = start + std::strcspn(start, kLineEnds);
+      spill.append(start, static_cast<std::size_t>(p - start));
       pos_ = static_cast<std::size_t>(p - buffer_);
-      if (line.size() > limit) return false;
-      if (p != stop && *p != kCtrlZ) {
+      if (spill.size() > limit) return nullptr;
+      if (pos_ != size_ && *p != kCtrlZ) {
         end = *p;
         ++pos_;
-        return true;
+        break;
       }
     }
-    return true;
+    return spill.c_str();
   }
 
   bool failed() const { return failed_; }
@@ -61,6 +85,7 @@ class ByteSource {
  private:
   bool Fill() {
     if (failed_ || eof_) return false;
+    last_ = nullptr;
     long count = file_.Read(buffer_, kBlockSize, &error_);
     if (count <= 0) {
       failed_ = count < 0;
@@ -69,13 +94,16 @@ class ByteSource {
     }
     pos_ = 0;
     size_ = static_cast<std::size_t>(count);
+    // A stop for strcspn at the end of the block.
+    buffer_[size_] = 0;
     return true;
   }
 
   InputFile& file_;
-  char buffer_[kBlockSize];
+  char buffer_[kBlockSize + 1];
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
+  char* last_ = nullptr;  // the byte Next() returned, while still in the block
   bool eof_ = false;
   bool failed_ = false;
   std::string error_;
@@ -115,7 +143,16 @@ OptionCollection::OptionCollection(int capacity, int grow_by,
   if (report_stream != nullptr) SetReportStream(report_stream);
   file_name_ = CStringDuplicate(file_name);
   SelectSection(nullptr);
-  if (CStringLength(file_name_) != 0) ReadListFile();
+  if (CStringLength(file_name_) != 0) {
+    // A constructor that throws gets no destructor call: when the heap
+    // gives out during the load, the name's copy is released here.
+    try {
+      ReadListFile();
+    } catch (...) {
+      CStringDispose(file_name_);
+      throw;
+    }
+  }
 }
 
 OptionCollection::~OptionCollection() { CStringDispose(file_name_); }
@@ -162,19 +199,18 @@ LoadStatus OptionCollection::ReadListFile() {
 bool OptionCollection::ReadLines(InputFile& file) {
   // Large enough not to sit on the stack of a small thread.
   auto source = std::make_unique<ByteSource>(file);
-  std::string line;
-  line.reserve(256);
+  std::string spill;
   char partner = kCr;
   int line_number = 0;
   while (!source->AtEnd()) {
     ++line_number;
     char c = source->Next();
     while (!source->AtEnd() && c == partner) c = source->Next();
-    line.clear();
     char end = c;
+    const char* line = EmptyCString;
     if (!IsLineEnd(c)) {
-      line.push_back(c);
-      if (!source->TakeLine(line, kMaxCStringLength, end)) {
+      line = source->TakeLine(c, spill, kMaxCStringLength, end);
+      if (line == nullptr) {
         load_error_ = "line " + std::to_string(line_number) +
                       " is longer than " + std::to_string(kMaxCStringLength) +
                       " characters";
@@ -183,7 +219,7 @@ bool OptionCollection::ReadLines(InputFile& file) {
     }
     partner = end == kCr ? kLf : kCr;
     int count = ItemCount();
-    AddLine(line.c_str());
+    AddLine(line);
     if (ItemCount() == count) {
       load_error_ = "more than " + std::to_string(kMaxItemCount) + " lines";
       return false;

@@ -1,5 +1,6 @@
 #include "strutil/cstring.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "strutil/heap.h"
@@ -13,36 +14,32 @@ unsigned char Fold(unsigned char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
 }
 
-// Compares `first` and `second` over at most `n` bytes, stopping at the first
-// pair that differs. With `no_case`, a differing pair is folded and the scan
-// goes on when the folded bytes agree.
-int CompareBytes(const char* first, const char* second, std::size_t n,
+// Compares `first` and `second` pair by pair over at most `maximum` bytes,
+// up to `second`'s terminating NUL, stopping at the first pair that differs.
+// With `no_case`, a differing pair is folded and the scan goes on when the
+// folded bytes agree. One pass: the editing code compares every line of a
+// list with the same name.
+int CompareBytes(const char* first, const char* second, std::size_t maximum,
                  bool no_case) {
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < maximum; ++i) {
     unsigned char a = Byte(first[i]);
     unsigned char b = Byte(second[i]);
-    if (a == b) continue;
-    if (no_case) {
+    if (a != b) {
+      if (!no_case) return static_cast<int>(a) - static_cast<int>(b);
       a = Fold(a);
       b = Fold(b);
-      if (a == b) continue;
+      if (a != b) return static_cast<int>(a) - static_cast<int>(b);
     }
-    return static_cast<int>(a) - static_cast<int>(b);
+    if (b == 0) return 0;
   }
   return 0;
 }
 
 int CompareMax(const char* first, const char* second, std::size_t maximum,
                bool no_case) {
-  if (maximum == 0) return 0;
   if (first == nullptr) first = EmptyCString;
   if (second == nullptr) second = EmptyCString;
-  const void* nul = std::memchr(second, 0, maximum);
-  std::size_t n = nul == nullptr
-                      ? maximum
-                      : static_cast<std::size_t>(
-                            static_cast<const char*>(nul) - second) + 1;
-  return CompareBytes(first, second, n, no_case);
+  return CompareBytes(first, second, maximum, no_case);
 }
 
 }  // namespace
@@ -110,13 +107,13 @@ ShortString CStringToShort(const char* string) {
 int CStringCompare(const char* first, const char* second) {
   if (first == nullptr) first = EmptyCString;
   if (second == nullptr) second = EmptyCString;
-  return CompareBytes(first, second, std::strlen(second) + 1, false);
+  return CompareBytes(first, second, SIZE_MAX, false);
 }
 
 int CStringCompareNoCase(const char* first, const char* second) {
   if (first == nullptr) first = EmptyCString;
   if (second == nullptr) second = EmptyCString;
-  return CompareBytes(first, second, std::strlen(second) + 1, true);
+  return CompareBytes(first, second, SIZE_MAX, true);
 }
 
 int CStringCompareMax(const char* first, const char* second,

@@ -38,9 +38,13 @@ class HeapOverflow : public std::exception {
 };
 
 // A block of `bytes` bytes (bytes > 0) from the heap, or HeapOverflow.
-// Release it with HeapRelease.
+// Release it with HeapRelease. Short line copies (kLineCopy) are cut from
+// larger pool blocks and have no alignment beyond a byte's.
 void* HeapAllocate(std::size_t bytes, HeapSite site);
+// Releases a block of HeapAllocate; null is ignored.
 void HeapRelease(void* block);
+// The pool blocks that hold line copies not yet released.
+int HeapPoolBlockCount();
 
 // The fatal-error line for `error` at `site`, e.g.
 // "Runtime error   203 at 0001:0000." (no line end).
