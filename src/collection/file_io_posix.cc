@@ -118,16 +118,16 @@ bool AtomicFileWriter::Begin(const char* name, std::string* reason) {
   if (!ResolveLinks(name, &target_, reason)) return false;
   std::string directory = DirectoryOf(target_);
   std::string base = target_.substr(target_.rfind('/') + 1);
-  std::string pattern = directory + "/." + base + ".fbrenew-XXXXXX";
-  std::vector<char> path(pattern.begin(), pattern.end());
-  path.push_back(0);
-  int fd = mkstemp(path.data());
+  // The name is made in place, so that nothing is allocated between
+  // creating the file and knowing its name: Abandon must find it.
+  temp_ = directory + "/." + base + ".fbrenew-XXXXXX";
+  int fd = mkstemp(&temp_[0]);
   if (fd < 0) {
     *reason = ErrnoText(errno);
+    temp_.clear();
     return false;
   }
   handle_ = fd;
-  temp_ = path.data();
   return true;
 }
 
@@ -170,6 +170,9 @@ bool AtomicFileWriter::Commit(std::string* reason) {
     Abandon();
     return false;
   }
+  // Everything that can fail comes before the rename: once it is done, the
+  // save must report success.
+  std::string directory = DirectoryOf(target_);
   if (rename(temp_.c_str(), target_.c_str()) != 0) {
     *reason = ErrnoText(errno);
     Abandon();
@@ -179,7 +182,7 @@ bool AtomicFileWriter::Commit(std::string* reason) {
   // Flush the directory so that the rename survives a crash. The new
   // contents are already in place, so a failure here cannot be undone and is
   // not a failed save.
-  int dir = open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);

@@ -82,6 +82,16 @@ bool ComposeEntryLine(const CommandLine& words, const char* new_name,
   return true;
 }
 
+// A CR or LF in the entry line would make two lines of it when the list is
+// read again, and a Ctrl-Z would end the list there: the lines after the
+// entry would be lost at the next save.
+bool HoldsLineBreak(const char* line) {
+  for (; *line != 0; ++line) {
+    if (*line == '\r' || *line == '\n' || *line == 0x1A) return true;
+  }
+  return false;
+}
+
 void Diagnose(std::ostream& err, const char* file, const std::string& reason) {
   err << "fbrenew: " << file << ": " << reason << '\n';
   err.flush();
@@ -124,6 +134,12 @@ int Run(const std::vector<std::string>& arguments, std::istream& in,
     if (!ComposeEntryLine(words, new_name, entry_line)) {
       Diagnose(err, list_file.c_str(),
                "description cut: the entry line is full at 201 characters");
+    }
+    if ((old_name[0] == '/' || new_name[0] != 0) &&
+        HoldsLineBreak(entry_line)) {
+      Diagnose(err, list_file.c_str(),
+               "the new entry holds a CR, LF or Ctrl-Z byte");
+      return kExitFailed;
     }
     EntryRequest request{old_name, new_name, entry_line};
     if (old_name[0] == '/') {

@@ -14,6 +14,32 @@ struct RunResult {
   int status = -1;  // the exit status, or 128 + signal
 };
 
+// A resource limit for the program: setrlimit(resource) with both the soft
+// and the hard limit at `value`.
+struct ResourceLimit {
+  int resource;
+  unsigned long long value;
+};
+
+// How to run the program, beyond its arguments. The defaults run it plainly.
+struct RunOptions {
+  std::string input;  // standard input; empty is at its end at once
+  // "NAME=value" entries added to the program's environment.
+  std::vector<std::string> environment;
+  // Words put in front of the program's command, e.g. {"sh", "-c", script,
+  // "sh"}: the wrapper then finds the program and its arguments in "$@".
+  std::vector<std::string> wrapper;
+  std::vector<ResourceLimit> limits;
+  bool ignore_sigxfsz = false;  // SIGXFSZ ignored: a write over the limit fails
+  // When >= 0, the program runs as this user and group with no supplementary
+  // groups (the test must be root to change users).
+  int user = -1;
+  int group = -1;
+  // When >= 0, the program is sent SIGKILL this many microseconds after it
+  // was started (if it is still running).
+  long kill_after_us = -1;
+};
+
 // The command that starts the program: FBRENEW_TEST_PROGRAM split at blanks
 // (e.g. "wine /path/fbrenew.exe") or the program this build made.
 std::vector<std::string> ProgramCommand();
@@ -26,6 +52,12 @@ bool TestingWindowsBuild();
 // standard input (an empty input is at its end at once).
 RunResult RunProgram(const std::vector<std::string>& arguments,
                      const std::string& cwd, const std::string& input = "");
+
+// The same with everything `options` asks for. When the child cannot set up
+// what was asked (a limit, the user, the directory), it ends with status 126
+// and says why on standard error, starting "program_runner: ".
+RunResult RunProgram(const std::vector<std::string>& arguments,
+                     const std::string& cwd, const RunOptions& options);
 
 }  // namespace fbrenew
 
