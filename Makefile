@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE ?= cmake
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo clean
+.PHONY: all build test demo bench clean install package package-test windows test-windows
 
 DEMO = $(BUILD)/demo
 
@@ -32,6 +32,66 @@ demo: build
 	  status=$${PIPESTATUS[0]}; echo "== exit status $$status"; [ $$status -le 1 ]
 	@echo "== after:"
 	@cat $(DEMO)/files.bbs | tr -d '\r'; echo
+
+# The library benchmarks, in an optimised build of their own (not part of
+# `make test`). bench/compare.sh compares whole runs with sed, cp and mv.
+BENCH_BUILD ?= build-bench
+
+bench:
+	$(CMAKE) -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DFBRENEW_BUILD_BENCH=ON -DFBRENEW_BUILD_TESTS=OFF
+	$(CMAKE) --build $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/fbrenew_bench $(BENCH_ARGS)
+
+# Installs the program and its manual page under PREFIX (bin/, share/man/man1/).
+PREFIX ?= /usr/local
+
+install: build
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/fbrenew_<version>_<arch>.deb, and its check.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+package-test: package
+	tests/package/check_package.sh $(BUILD)
+
+# The Windows program, cross-built with mingw-w64: $(WINDOWS_BUILD)/fbrenew.exe.
+WINDOWS_BUILD ?= build-windows
+
+windows:
+	$(CMAKE) -S . -B $(WINDOWS_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DFBRENEW_BUILD_TESTS=OFF
+	$(CMAKE) --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The end-to-end tests of the Linux build, run against fbrenew.exe under wine.
+test-windows: build windows
+	tests/windows/run_e2e_under_wine.sh $(BUILD) $(WINDOWS_BUILD)
+
+# Every test again with AddressSanitizer (LeakSanitizer on) and
+# UndefinedBehaviorSanitizer, in a build of its own.
+ASAN_BUILD ?= build-asan
+
+test-asan:
+	$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBRENEW_SANITIZE=ON
+	$(CMAKE) --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets (clang), and a short run of each from its seed
+# corpus that prints how many inputs it tried.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+fuzz:
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFBRENEW_BUILD_FUZZERS=ON -DFBRENEW_BUILD_TESTS=OFF -DBUILD_TESTING=OFF
+	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target list_file_fuzzer list_edit_fuzzer
+
+fuzz-run: fuzz
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+.PHONY: test-asan fuzz fuzz-run
 
 clean:
 	rm -rf $(BUILD)
