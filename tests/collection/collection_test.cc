@@ -11,21 +11,10 @@
 
 #include "collection/text_collection.h"
 #include "strutil/cstring.h"
+#include "testutil/lines.h"
 
 namespace fbrenew {
 namespace {
-
-std::string Text(Item item) {
-  return item != nullptr ? static_cast<const char*>(item) : "<null>";
-}
-
-std::vector<std::string> Lines(TextCollection& lines) {
-  std::vector<std::string> result;
-  for (int i = 0; i < lines.ItemCount(); ++i) {
-    result.push_back(Text(lines.ItemAt(i)));
-  }
-  return result;
-}
 
 // A line collection that notes the text of every item it releases, in the
 // order it releases them, and reports into a string.

@@ -8,19 +8,11 @@
 
 #include "collection/option_collection.h"
 #include "strutil/heap.h"
+#include "testutil/lines.h"
 #include "testutil/temp_dir.h"
 
 namespace fbrenew {
 namespace {
-
-std::vector<std::string> Lines(TextCollection& lines) {
-  std::vector<std::string> result;
-  for (int i = 0; i < lines.ItemCount(); ++i) {
-    const char* line = LineAt(lines, i);
-    result.push_back(line != nullptr ? line : "<null>");
-  }
-  return result;
-}
 
 // 65,535 bytes: the next byte is the last one of the first 64 KiB block.
 const std::string kY(65530, 'y');

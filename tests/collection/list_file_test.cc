@@ -11,24 +11,13 @@
 #include <vector>
 
 #include "collection/option_collection.h"
+#include "testutil/lines.h"
 #include "testutil/temp_dir.h"
 
 namespace fbrenew {
 namespace {
 
 using std::string_literals::operator""s;
-
-std::string Text(const void* item) {
-  return item != nullptr ? static_cast<const char*>(item) : "<null>";
-}
-
-std::vector<std::string> Lines(TextCollection& lines) {
-  std::vector<std::string> result;
-  for (int i = 0; i < lines.ItemCount(); ++i) {
-    result.push_back(Text(lines.ItemAt(i)));
-  }
-  return result;
-}
 
 std::string Repeat(const std::string& text, int times) {
   std::string result;

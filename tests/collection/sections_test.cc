@@ -11,11 +11,10 @@
 #include "collection/option_collection.h"
 #include "strutil/cstring.h"
 #include "testutil/temp_dir.h"
+#include "testutil/lines.h"
 
 namespace fbrenew {
 namespace {
-
-std::string Text(const char* text) { return text != nullptr ? text : "<null>"; }
 
 // Lines held without a file, with the whole list selected.
 class SectionLines : public OptionCollection {

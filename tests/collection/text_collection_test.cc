@@ -11,23 +11,12 @@
 #include <vector>
 
 #include "strutil/cstring.h"
+#include "testutil/lines.h"
 
 namespace fbrenew {
 namespace {
 
 using std::string_literals::operator""s;
-
-std::string Text(const void* item) {
-  return item != nullptr ? static_cast<const char*>(item) : "<null>";
-}
-
-std::vector<std::string> Lines(TextCollection& lines) {
-  std::vector<std::string> result;
-  for (int i = 0; i < lines.ItemCount(); ++i) {
-    result.push_back(Text(lines.ItemAt(i)));
-  }
-  return result;
-}
 
 // A TextCollection that reports into a string.
 class Lines16 : public TextCollection {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "strutil/heap.h"
+#include "testutil/lines.h"
 #include "testutil/temp_dir.h"
 
 namespace fbrenew {
@@ -46,15 +47,6 @@ Result RunWith(const std::vector<std::string>& words,
   std::string unread((std::istreambuf_iterator<char>(in)),
                      std::istreambuf_iterator<char>());
   return {status, out.str(), err.str(), unread};
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i != 0) bytes += "\r\n";
-    bytes += lines[i];
-  }
-  return bytes;
 }
 
 // The inode of `path`: a rewrite replaces the file, so a new inode shows it.

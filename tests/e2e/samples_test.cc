@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_runner.h"
+#include "testutil/lines.h"
 #include "testutil/temp_dir.h"
 
 namespace fbrenew {
@@ -44,15 +45,6 @@ std::vector<std::string> Lines(const std::string& bytes, bool crlf) {
   }
   if (crlf || start < bytes.size()) lines.push_back(bytes.substr(start));
   return lines;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i != 0) bytes += "\r\n";
-    bytes += lines[i];
-  }
-  return bytes;
 }
 
 bool IsContinuation(const std::string& line) {
