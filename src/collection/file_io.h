@@ -38,7 +38,9 @@ class InputFile {
 // or the complete new version.
 //
 // Begin resolves a symbolic link to its target (the target is replaced, the
-// link stays) and creates a temporary file in the target's directory. Commit
+// link stays) and creates a temporary file in the target's directory, unnamed
+// where the file system allows it, so that a process killed before Commit
+// leaves nothing behind. Commit
 // gives it the old file's permission bits (and owner, when run as root),
 // flushes it to disk, renames it over the target and flushes the directory.
 // If Commit is not reached or fails, the temporary file is removed and the
@@ -60,9 +62,12 @@ class AtomicFileWriter {
  private:
   void Abandon();
 
+  bool NameUnnamedFile(int fd);
+
   long handle_ = -1;
   std::string target_;
-  std::string temp_;
+  std::string temp_;          // the temporary file's name, reserved by Begin
+  bool temp_exists_ = false;  // a file by that name is there to remove
 };
 
 }  // namespace fbrenew

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace fbrenew {
@@ -110,25 +112,67 @@ AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 void AtomicFileWriter::Abandon() {
   if (handle_ >= 0) close(static_cast<int>(handle_));
   handle_ = -1;
-  if (!temp_.empty()) unlink(temp_.c_str());
-  temp_.clear();
+  if (temp_exists_) unlink(temp_.c_str());
+  temp_exists_ = false;
 }
 
 bool AtomicFileWriter::Begin(const char* name, std::string* reason) {
   if (!ResolveLinks(name, &target_, reason)) return false;
   std::string directory = DirectoryOf(target_);
   std::string base = target_.substr(target_.rfind('/') + 1);
-  // The name is made in place, so that nothing is allocated between
-  // creating the file and knowing its name: Abandon must find it.
+  // The name is made here, so that nothing is allocated between creating
+  // the file and knowing its name: Abandon must find it.
   temp_ = directory + "/." + base + ".fbrenew-XXXXXX";
+#ifdef O_TMPFILE
+  // An unnamed file gets its name only just before the rename. Naming it
+  // goes through /proc; without /proc, or on a file system that has no
+  // unnamed files, the file is named from the start.
+  if (access("/proc/self/fd", X_OK) == 0) {
+    int unnamed =
+        open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+      handle_ = unnamed;
+      return true;
+    }
+  }
+#endif
   int fd = mkstemp(&temp_[0]);
   if (fd < 0) {
     *reason = ErrnoText(errno);
-    temp_.clear();
     return false;
   }
   handle_ = fd;
+  temp_exists_ = true;
   return true;
+}
+
+// Gives the unnamed file `fd` the name reserved in temp_, its last six
+// characters chosen afresh until the name is free.
+bool AtomicFileWriter::NameUnnamedFile(int fd) {
+  static const char kDigits[] =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long long seed = static_cast<unsigned long long>(getpid()) *
+                                0x9E3779B97F4A7C15ull ^
+                            static_cast<unsigned long long>(now.tv_nsec);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned long long value = seed + static_cast<unsigned long long>(attempt) *
+                                          0xBF58476D1CE4E5B9ull;
+    for (std::size_t i = temp_.size() - 6; i < temp_.size(); ++i) {
+      temp_[i] = kDigits[value % 62];
+      value /= 62;
+    }
+    if (linkat(AT_FDCWD, proc, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) ==
+        0) {
+      temp_exists_ = true;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 bool AtomicFileWriter::Write(const char* data, std::size_t size,
@@ -159,6 +203,7 @@ bool AtomicFileWriter::Commit(std::string* reason) {
   // A failed fsync is never retried: the kernel may already have dropped
   // the dirty pages, so a second fsync could report success for lost data.
   if (ok) ok = fsync(fd) == 0;
+  if (ok && !temp_exists_) ok = NameUnnamedFile(fd);
   if (!ok) {
     *reason = ErrnoText(errno);
     Abandon();
@@ -178,7 +223,7 @@ bool AtomicFileWriter::Commit(std::string* reason) {
     Abandon();
     return false;
   }
-  temp_.clear();
+  temp_exists_ = false;
   // Flush the directory so that the rename survives a crash. The new
   // contents are already in place, so a failure here cannot be undone and is
   // not a failed save.

@@ -494,12 +494,16 @@ TEST(E2eKill, KilledAnywhereTheListIsTheOldOrTheNewOne) {
     }
   }
   std::cout << "[ figures  ] " << tried << " kills over runs of about "
-            << run_us << " us: " << before_save << " before the save, "
-            << during_save << " during the save (temporary file left, list "
-            << "old), " << after_rename << " after the rename, " << completed
+            << run_us << " us: " << before_save
+            << " with the list old and nothing left, " << during_save
+            << " with the list old and its temporary file left, "
+            << after_rename << " after the rename, " << completed
             << " after the run ended; lists neither old nor new: " << lost
             << "\n";
   EXPECT_EQ(0, lost);
+  // The temporary file is unnamed until just before the rename, so a kill
+  // leaves it behind only in that moment.
+  EXPECT_LE(during_save, tried / 50);
   EXPECT_GE(tried, 50) << "too few kills before the deadline";
 }
 
