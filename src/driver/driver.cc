@@ -1,7 +1,6 @@
 #include "driver/driver.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -15,6 +14,9 @@
 #include "strutil/string_helpers.h"
 
 namespace fbrenew {
+
+const char kBanner[] = "FBRENEW V1.0 : Files.BBS update utility by Tarvick.";
+
 namespace {
 
 constexpr std::size_t kWordLength = 101;
@@ -25,8 +27,9 @@ const char kCrLf[] = "\r\n";
 
 // The group text as a number: optional leading blanks, an optional sign, then
 // decimal digits or '$' and hexadecimal digits, and nothing else. Returns
-// false when the text is not such a number. Values too large for a long are
-// held at a bound, which lies outside any group number anyway.
+// false when the text is not such a number. A magnitude stops growing once
+// past 1,000,000, which is outside any group number anyway, so that a long
+// run of digits cannot overflow.
 bool ReadGroupNumber(const char* text, long& value) {
   const char* p = text;
   while (*p == ' ') ++p;
@@ -55,12 +58,6 @@ bool ReadGroupNumber(const char* text, long& value) {
   value = negative ? -magnitude : magnitude;
   return true;
 }
-
-}  // namespace
-
-const char kBanner[] = "FBRENEW V1.0 : Files.BBS update utility by Tarvick.";
-
-namespace {
 
 // The entry line: the new name in a field of 12 characters, then one blank
 // and each description word, at most 201 characters. Returns false when
