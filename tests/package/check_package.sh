@@ -40,11 +40,11 @@ diff -u "$work/expected" "$work/contents" || fail "the package's file list (- ex
   fail "architecture $(dpkg-deb -f "$package" Architecture)"
 
 # The unpacked program runs and the page is the one in docs/.
-dpkg-deb -x "$package" "$work/root"
+dpkg-deb -x "$package" "$work/unpacked"
 printf 'FBRENEW V1.0 : Files.BBS update utility by Tarvick.\r\n' >"$work/banner"
-"$work/root/usr/bin/fbrenew" --version >"$work/version" || fail "the packaged program's --version status $?"
+"$work/unpacked/usr/bin/fbrenew" --version >"$work/version" || fail "the packaged program's --version status $?"
 cmp -s "$work/banner" "$work/version" || fail "the packaged program's --version output"
-cmp -s "$source_dir/docs/fbrenew.1" "$work/root/usr/share/man/man1/fbrenew.1" ||
+cmp -s "$source_dir/docs/fbrenew.1" "$work/unpacked/usr/share/man/man1/fbrenew.1" ||
   fail "the packaged manual page differs from docs/fbrenew.1"
 
 # make install PREFIX=DIR puts the same files under DIR.
