@@ -250,8 +250,8 @@ AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 void AtomicFileWriter::Abandon() {
   if (handle_ != -1) CloseHandle(AsHandle(handle_));
   handle_ = -1;
-  if (!temp_.empty()) DeleteFileW(Unpack(temp_).c_str());
-  temp_.clear();
+  if (temp_exists_) DeleteFileW(Unpack(temp_).c_str());
+  temp_exists_ = false;
 }
 
 bool AtomicFileWriter::Begin(const char* name, std::string* reason) {
@@ -278,10 +278,10 @@ bool AtomicFileWriter::Begin(const char* name, std::string* reason) {
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       handle_ = AsLong(file);
+      temp_exists_ = true;
       return true;
     }
     DWORD error = GetLastError();
-    temp_.clear();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       *reason = ErrorText(error);
       return false;
@@ -352,7 +352,7 @@ bool AtomicFileWriter::Commit(std::string* reason) {
     Abandon();
     return false;
   }
-  temp_.clear();
+  temp_exists_ = false;
   return true;
 }
 

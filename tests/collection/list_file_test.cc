@@ -32,6 +32,28 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode;
 }
 
+// Loads `path`, expects the load refused with `error`, and expects that not
+// even an explicit change lets the empty list over the file, nor leaves a
+// temporary file in `directory`.
+void ExpectRefusedAndNeverWritten(const std::string& path,
+                                  const std::string& directory,
+                                  const std::string& error,
+                                  const std::string& name) {
+  SCOPED_TRACE(name);
+  OptionCollection list(16, 16, path.c_str());
+  EXPECT_EQ(LoadStatus::kFailed, list.load_status());
+  EXPECT_EQ(error, list.load_error());
+  EXPECT_EQ(0, list.ItemCount());
+  EXPECT_FALSE(list.clean());
+  EXPECT_FALSE(list.Loaded());
+
+  list.AddLine("new");
+  list.set_clean(false);
+  EXPECT_EQ(SaveStatus::kFailed, list.WriteListFile());
+  EXPECT_FALSE(list.clean());
+  EXPECT_EQ("files.bbs\n", ListDirectory(directory));
+}
+
 const std::string kLongest(65534, 'x');
 const std::string kTooLong(65535, 'x');
 
@@ -139,20 +161,8 @@ TEST(ListFileTest, LineLongerThanTheLongestRefusesTheFile) {
     ScopedTempDir dir;
     std::string path = dir.File("files.bbs");
     WriteFileBytes(path, c.bytes);
-    OptionCollection list(16, 16, path.c_str());
-    EXPECT_EQ(LoadStatus::kFailed, list.load_status()) << c.name;
-    EXPECT_EQ(c.error, list.load_error()) << c.name;
-    EXPECT_EQ(0, list.ItemCount()) << c.name;
-    EXPECT_FALSE(list.clean()) << c.name;
-    EXPECT_FALSE(list.Loaded()) << c.name;
-
-    // Not even an explicit change lets the short list over the file.
-    list.AddLine("new");
-    list.set_clean(false);
-    EXPECT_EQ(SaveStatus::kFailed, list.WriteListFile()) << c.name;
-    EXPECT_FALSE(list.clean()) << c.name;
+    ExpectRefusedAndNeverWritten(path, dir.path(), c.error, c.name);
     EXPECT_EQ(c.bytes, ReadFileBytes(path)) << c.name;
-    EXPECT_EQ("files.bbs\n", ListDirectory(dir.path())) << c.name;
   }
 }
 
@@ -353,19 +363,8 @@ TEST(ListFileTest, FileThatCannotBeReadIsNeverWritten) {
     mode_t type = ModeOf(path) & S_IFMT;
     ASSERT_NE(0u, type) << c.name;
 
-    OptionCollection list(16, 16, path.c_str());
-    EXPECT_EQ(LoadStatus::kFailed, list.load_status()) << c.name;
-    EXPECT_EQ(c.error, list.load_error()) << c.name;
-    EXPECT_EQ(0, list.ItemCount()) << c.name;
-    EXPECT_FALSE(list.clean()) << c.name;
-    EXPECT_FALSE(list.Loaded()) << c.name;
-
-    list.AddLine("new");
-    list.set_clean(false);
-    EXPECT_EQ(SaveStatus::kFailed, list.WriteListFile()) << c.name;
-    EXPECT_FALSE(list.clean()) << c.name;
+    ExpectRefusedAndNeverWritten(path, dir.path(), c.error, c.name);
     EXPECT_EQ(type, ModeOf(path) & S_IFMT) << c.name;
-    EXPECT_EQ("files.bbs\n", ListDirectory(dir.path())) << c.name;
   }
 }
 
