@@ -51,6 +51,28 @@ bool ResolveLinks(const std::string& path, std::string* target,
   return false;
 }
 
+// The longest file name most file systems take (NAME_MAX on Linux).
+constexpr std::size_t kLongestFileName = 255;
+const char kTempSuffix[] = ".fbrenew-XXXXXX";
+
+// ".NAME.fbrenew-XXXXXX" beside the list, with NAME cut so that the whole
+// stays within kLongestFileName: a list with a long name can still be saved.
+std::string TemporaryName(const std::string& directory, std::string base) {
+  std::size_t room = kLongestFileName - 1 - (sizeof kTempSuffix - 1);
+  if (base.size() > room) base.resize(room);
+  return directory + "/." + base + kTempSuffix;
+}
+
+// The reason to give when no file can be made in `directory`: a directory
+// the user may not write is named, so the sysop is not sent to the list.
+std::string CreateFailure(const std::string& directory, int error) {
+  if (error == EACCES || error == EPERM || error == EROFS) {
+    return "cannot create a file in directory " + directory + ": " +
+           ErrnoText(error);
+  }
+  return ErrnoText(error);
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size, std::string* reason) {
   while (size > 0) {
     ssize_t written = write(fd, data, size);
@@ -79,7 +101,8 @@ FileStatus InputFile::Open(const char* name, std::string* reason) {
   int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     int error = errno;
-    *reason = ErrnoText(error);
+    // A socket, or a device with no driver behind it, cannot be opened.
+    *reason = error == ENXIO ? "not a regular file" : ErrnoText(error);
     return error == ENOENT ? FileStatus::kNotFound : FileStatus::kOtherError;
   }
   struct stat info;
@@ -118,11 +141,17 @@ void AtomicFileWriter::Abandon() {
 
 bool AtomicFileWriter::Begin(const char* name, std::string* reason) {
   if (!ResolveLinks(name, &target_, reason)) return false;
+  // A list the user may not write is not replaced behind its back, even
+  // where the directory would allow it (root may, as with any file).
+  if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 &&
+      errno != ENOENT) {
+    *reason = ErrnoText(errno);
+    return false;
+  }
   std::string directory = DirectoryOf(target_);
-  std::string base = target_.substr(target_.rfind('/') + 1);
   // The name is made here, so that nothing is allocated between creating
   // the file and knowing its name: Abandon must find it.
-  temp_ = directory + "/." + base + ".fbrenew-XXXXXX";
+  temp_ = TemporaryName(directory, target_.substr(target_.rfind('/') + 1));
 #ifdef O_TMPFILE
   // An unnamed file gets its name only just before the rename. Naming it
   // goes through /proc; without /proc, or on a file system that has no
@@ -138,7 +167,7 @@ bool AtomicFileWriter::Begin(const char* name, std::string* reason) {
 #endif
   int fd = mkstemp(&temp_[0]);
   if (fd < 0) {
-    *reason = ErrnoText(errno);
+    *reason = CreateFailure(directory, errno);
     return false;
   }
   handle_ = fd;

@@ -15,6 +15,38 @@ constexpr DWORD kMaxTransfer = 1u << 30;
 // margin leaves room for the temporary file's longer name.
 constexpr std::size_t kLongPath = MAX_PATH - 40;
 
+// The system's own text for `error`, in UTF-8 without its final line end
+// and full stop; the number only when the system has no text for it.
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message;
+  if (length != 0 && text != nullptr) {
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
+                          text[length - 1] == L' ' || text[length - 1] == L'.')) {
+      --length;
+    }
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
+                                   nullptr, 0, nullptr, nullptr);
+    if (size > 0) {
+      message.assign(static_cast<std::size_t>(size), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
+                          &message[0], size, nullptr, nullptr);
+    }
+  }
+  if (text != nullptr) LocalFree(text);
+  if (message.empty()) {
+    char number[40];
+    std::snprintf(number, sizeof number, "system error %lu",
+                  static_cast<unsigned long>(error));
+    message = number;
+  }
+  return message;
+}
+
 // Short texts for the failures a list file meets, worded like the POSIX
 // build's, so that a diagnostic reads the same on both systems.
 std::string ErrorText(DWORD error) {
@@ -67,12 +99,8 @@ std::string ErrorText(DWORD error) {
     case ERROR_NETNAME_DELETED:
     case ERROR_UNEXP_NET_ERR:
       return "Network error";
-    default: {
-      char text[32];
-      std::snprintf(text, sizeof text, "Windows error %lu",
-                    static_cast<unsigned long>(error));
-      return text;
-    }
+    default:
+      return SystemMessage(error);
   }
 }
 
@@ -95,6 +123,18 @@ bool Widen(const char* name, std::wstring* wide, std::string* reason) {
   MultiByteToWideChar(CP_ACP, 0, name, -1, &(*wide)[0], length);
   wide->resize(static_cast<std::size_t>(length - 1));
   return true;
+}
+
+// A path for a message, in UTF-8.
+std::string Narrow(const std::wstring& wide) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(),
+                                 static_cast<int>(wide.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  if (size <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()),
+                      &text[0], size, nullptr, nullptr);
+  return text;
 }
 
 bool HasPrefix(const std::wstring& path, const wchar_t* prefix) {
@@ -177,8 +217,11 @@ std::wstring TemporaryName(const std::wstring& target, unsigned attempt) {
     seed /= 36;
   }
   suffix[6] = L'\0';
-  return target.substr(0, cut) + L"." + target.substr(cut) + L".fbrenew-" +
-         suffix;
+  // A name component holds at most 255 characters: a long list name is cut
+  // so that its temporary file can still be made.
+  std::wstring base = target.substr(cut);
+  if (base.size() > 255 - 16) base.resize(255 - 16);
+  return target.substr(0, cut) + L"." + base + L".fbrenew-" + suffix;
 }
 
 // The std::string members of AtomicFileWriter hold the wide paths as their
@@ -282,6 +325,14 @@ bool AtomicFileWriter::Begin(const char* name, std::string* reason) {
       return true;
     }
     DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+      std::wstring::size_type cut = target.find_last_of(L"\\/");
+      std::wstring folder =
+          cut == std::wstring::npos ? L"." : target.substr(0, cut);
+      *reason = "cannot create a file in directory " + Narrow(folder) + ": " +
+                ErrorText(error);
+      return false;
+    }
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       *reason = ErrorText(error);
       return false;

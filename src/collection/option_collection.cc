@@ -79,6 +79,16 @@ class ByteSource {
     return spill.c_str();
   }
 
+  // Everything from the current byte to the physical end of the file: after
+  // the lines, the Ctrl-Z that ended them and whatever follows it.
+  void TakeRest(std::string& rest) {
+    rest.clear();
+    while (pos_ != size_ || Fill()) {
+      rest.append(buffer_ + pos_, size_ - pos_);
+      pos_ = size_;
+    }
+  }
+
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
 
@@ -162,6 +172,7 @@ void OptionCollection::FailLoad(LoadStatus status, std::string reason) {
   loaded_ = false;
   load_status_ = status;
   load_error_ = std::move(reason);
+  tail_.clear();
   DisposeAll();
   SelectSection("");
 }
@@ -205,7 +216,9 @@ bool OptionCollection::ReadLines(InputFile& file) {
   while (!source->AtEnd()) {
     ++line_number;
     char c = source->Next();
-    while (!source->AtEnd() && c == partner) c = source->Next();
+    // One partner byte completes the previous line end (the LF of CR LF);
+    // a second one is a line end of its own.
+    if (c == partner && !source->AtEnd()) c = source->Next();
     char end = c;
     const char* line = EmptyCString;
     if (!IsLineEnd(c)) {
@@ -225,6 +238,7 @@ bool OptionCollection::ReadLines(InputFile& file) {
       return false;
     }
   }
+  source->TakeRest(tail_);
   if (source->failed()) {
     load_error_ = source->error();
     return false;
@@ -252,7 +266,8 @@ SaveStatus OptionCollection::WriteListFile() {
       return SaveStatus::kFailed;
     }
   }
-  if (!sink->Flush(&save_error_) || !writer.Commit(&save_error_)) {
+  if (!sink->Append(tail_.data(), tail_.size(), &save_error_) ||
+      !sink->Flush(&save_error_) || !writer.Commit(&save_error_)) {
     return SaveStatus::kFailed;
   }
   clean_ = true;

@@ -4,10 +4,11 @@
 // changed. It can also restrict its view to a '[section]' of the lines.
 //
 // The list file as bytes: a line ends at CR, LF or NUL, or at the end of the
-// file; the file ends at its physical end or its first Ctrl-Z. At the start
-// of a line, bytes equal to the partner of the previous line's end (LF after
-// CR, CR after anything else) are skipped, but never the file's last byte.
-// On writing, every line but the last is followed by CR LF. So a CR LF file
+// file; the lines end at the file's physical end or its first Ctrl-Z. At the
+// start of a line, one byte equal to the partner of the previous line's end
+// (LF after CR, CR after anything else) is skipped, but never the file's last
+// byte. On writing, every line but the last is followed by CR LF, and the
+// bytes from the Ctrl-Z on follow the last line unchanged. So a CR LF file
 // comes back byte for byte, including its final CR LF (read as an empty last
 // line). Lines are never split; one longer than kMaxCStringLength refuses
 // the file.
@@ -63,6 +64,9 @@ class OptionCollection : public TextCollection {
   // Why the last load failed or the last save failed ("Permission denied").
   const std::string& load_error() const { return load_error_; }
   const std::string& save_error() const { return save_error_; }
+  // The bytes from the first Ctrl-Z to the physical end of the file; they
+  // are not lines, and are written back unchanged after the last line.
+  const std::string& tail() const { return tail_; }
 
   // Sections: a header line is '[Name]' or '[Name|Key]' (at least four
   // characters). Names and keys match with blanks removed and 'a'..'z'
@@ -107,6 +111,7 @@ class OptionCollection : public TextCollection {
   LoadStatus load_status_ = LoadStatus::kMissing;
   std::string load_error_;
   std::string save_error_;
+  std::string tail_;
 };
 
 // The section name (the bracket text before its first '|') of `line`, at

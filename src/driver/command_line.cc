@@ -7,65 +7,39 @@
 namespace fbrenew {
 namespace {
 
-const char* SkipSpaces(const char* p) {
-  while (*p == ' ') ++p;
-  return p;
-}
-
-const char* SkipWord(const char* p) {
-  while (*p != ' ' && *p != 0) ++p;
-  return p;
-}
+const std::string kNoWord;
 
 }  // namespace
 
-CommandLine::CommandLine(std::string program_name, std::string argument_text)
+CommandLine::CommandLine(std::string program_name,
+                         std::vector<std::string> words)
     : located_(true),
       program_name_(std::move(program_name)),
-      argument_text_(std::move(argument_text)) {}
+      words_(std::move(words)) {}
 
 int CommandLine::WordCount() const {
-  if (!located_) return 0;
-  int count = 0;
-  for (const char* p = SkipSpaces(argument_text_.c_str()); *p != 0;
-       p = SkipSpaces(SkipWord(p))) {
-    ++count;
-  }
-  return count;
-}
-
-const char* CommandLine::WordStart(int n) const {
-  const char* p = SkipSpaces(argument_text_.c_str());
-  while (*p != 0 && n > 1) {
-    p = SkipSpaces(SkipWord(p));
-    --n;
-  }
-  return p;
+  return located_ ? static_cast<int>(words_.size()) : 0;
 }
 
 char* CommandLine::WordAt(char* destination, int n, std::size_t maximum) const {
   if (!located_) return CStringCopy(destination, nullptr);
-  if (n <= 0) return CStringCopyMax(destination, program_name_.c_str(), maximum);
-  const char* start = WordStart(n);
-  std::size_t length = static_cast<std::size_t>(SkipWord(start) - start);
-  return CStringCopyMax(destination, start, length < maximum ? length : maximum);
+  const std::string& word = Word(n);
+  std::size_t length = word.size() < maximum ? word.size() : maximum;
+  // A word may hold a NUL only through a test; the copy stops there.
+  return CStringCopyMax(destination, word.c_str(), length);
 }
 
-std::string CommandLine::Word(int n) const {
-  if (!located_) return std::string();
+const std::string& CommandLine::Word(int n) const {
+  if (!located_) return kNoWord;
   if (n <= 0) return program_name_;
-  const char* start = WordStart(n);
-  return std::string(start, SkipWord(start));
+  if (n > WordCount()) return kNoWord;
+  return words_[static_cast<std::size_t>(n - 1)];
 }
 
 CommandLine LocateCommandLine(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return CommandLine(std::string(), std::string());
-  std::string text;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (i > 1) text += ' ';
-    text += arguments[i];
-  }
-  return CommandLine(arguments[0], std::move(text));
+  if (arguments.empty()) return CommandLine(std::string(), {});
+  return CommandLine(arguments[0], std::vector<std::string>(
+                                       arguments.begin() + 1, arguments.end()));
 }
 
 }  // namespace fbrenew

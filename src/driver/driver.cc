@@ -1,6 +1,8 @@
 #include "driver/driver.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -19,7 +21,6 @@ const char kBanner[] = "FBRENEW V1.0 : Files.BBS update utility by Tarvick.";
 
 namespace {
 
-constexpr std::size_t kWordLength = 101;
 constexpr std::size_t kEntryLineLength = 201;
 constexpr std::int16_t kNameFieldWidth = 12;
 
@@ -59,21 +60,27 @@ bool ReadGroupNumber(const char* text, long& value) {
   return true;
 }
 
-// The entry line: the new name in a field of 12 characters, then one blank
-// and each description word, at most 201 characters. Returns false when
-// description text had to be dropped to stay within 201 characters.
-bool ComposeEntryLine(const CommandLine& words, const char* new_name,
-                      char (&entry_line)[kEntryLineLength + 1]) {
-  ShortString name = CStringToShort(new_name);
-  ShortString blank = CStringToShort(" ");
-  CStringFromShort(entry_line, PadText(name, blank, kNameFieldWidth, FillRight));
-  int count = words.WordCount();
-  for (int k = 4; k <= count; ++k) {
-    if (CStringLength(entry_line) >= kEntryLineLength) return false;
-    AppendChar(entry_line, ' ');
-    std::size_t room = kEntryLineLength - CStringLength(entry_line);
-    std::string word = words.Word(k);
-    words.WordAt(CStringEnd(entry_line), k, room);
+// The entry line: the new name padded with blanks to 12 characters (a
+// longer name stands whole), then one blank and each description word, at
+// most 201 characters. A name alone may be longer than that: it is never cut.
+// Returns false when description text had to be dropped.
+bool ComposeEntryLine(const std::string& new_name,
+                      const std::vector<std::string>& description,
+                      std::string& entry_line) {
+  if (new_name.size() < static_cast<std::size_t>(kNameFieldWidth)) {
+    char field[kNameFieldWidth + 1];
+    CStringFromShort(field, PadText(CStringToShort(new_name.c_str()),
+                                    CStringToShort(" "), static_cast<std::int16_t>(-kNameFieldWidth),
+                                    FillRight));
+    entry_line = field;
+  } else {
+    entry_line = new_name;
+  }
+  for (const std::string& word : description) {
+    if (entry_line.size() >= kEntryLineLength) return false;
+    entry_line += ' ';
+    std::size_t room = kEntryLineLength - entry_line.size();
+    entry_line.append(word, 0, room);
     if (word.size() > room) return false;
   }
   return true;
@@ -82,11 +89,8 @@ bool ComposeEntryLine(const CommandLine& words, const char* new_name,
 // A CR or LF in the entry line would make two lines of it when the list is
 // read again, and a Ctrl-Z would end the list there: the lines after the
 // entry would be lost at the next save.
-bool HoldsLineBreak(const char* line) {
-  for (; *line != 0; ++line) {
-    if (*line == '\r' || *line == '\n' || *line == 0x1A) return true;
-  }
-  return false;
+bool HoldsLineBreak(const std::string& line) {
+  return line.find_first_of("\r\n\x1A") != std::string::npos;
 }
 
 void Diagnose(std::ostream& err, const char* file, const std::string& reason) {
@@ -94,23 +98,59 @@ void Diagnose(std::ostream& err, const char* file, const std::string& reason) {
   err.flush();
 }
 
+// A command line the program cannot act on: the usage line on standard
+// output, the reason on standard error, and nothing read or written.
+int UsageError(std::ostream& out, std::ostream& err, const std::string& what) {
+  out << kUsageLine << kCrLf;
+  out.flush();
+  err << "fbrenew: usage: " << what << '\n';
+  err.flush();
+  return kExitFailed;
+}
+
 int Run(const std::vector<std::string>& arguments, std::istream& in,
         std::ostream& out, std::ostream& err) {
   CommandLine words = LocateCommandLine(arguments);
   out << kBanner << kCrLf;
-  if (words.WordCount() == 0) {
+  int count = words.WordCount();
+  if (count == 0) {
     ShowHelp(out, in);
     return kExitUnchanged;
   }
-  std::string list_file = words.Word(1);
-  if (list_file == "--help" || list_file == "-h" || list_file == "/?") {
-    ShowHelpWithoutPause(out);
-    return kExitUnchanged;
+  // Options stand before the list file; "--" ends them, so that a list
+  // whose name begins with '-' can be named.
+  int first = 1;
+  for (; first <= count; ++first) {
+    const std::string& word = words.Word(first);
+    if (word == "--") {
+      ++first;
+      break;
+    }
+    if (word == "--help" || word == "-h" || (first == 1 && word == "/?")) {
+      ShowHelpWithoutPause(out);
+      return kExitUnchanged;
+    }
+    if (word == "--version") return kExitUnchanged;
+    if (word.size() < 2 || word[0] != '-') break;
+    return UsageError(out, err, "unknown option '" + word + "'");
   }
-  if (list_file == "--version") return kExitUnchanged;
-  if (words.WordCount() == 1) {
-    out << kUsageLine << kCrLf;
-    return kExitUnchanged;
+  for (int n = 1; n <= count; ++n) {
+    if (words.Word(n).empty()) {
+      return UsageError(out, err, "argument " + std::to_string(n) + " is empty");
+    }
+  }
+  if (first > count) return UsageError(out, err, "no list file is named");
+  const std::string& list_file = words.Word(first);
+  if (first == count) {
+    return UsageError(out, err,
+                      "nothing to do: name an old file or /[S][group] after "
+                      "the list file");
+  }
+  std::string old_name = words.Word(first + 1);
+  bool clean = CStringCompareNoCase(old_name.c_str(), "/CLEAN") == 0;
+  bool add_mode = !clean && old_name[0] == '/';
+  if (add_mode && first + 2 > count) {
+    return UsageError(out, err, old_name + " needs a new file name to add");
   }
 
   OptionCollection list(16, 16, list_file.c_str(), &out);
@@ -119,32 +159,31 @@ int Run(const std::vector<std::string>& arguments, std::istream& in,
     return kExitFailed;
   }
 
-  char old_name[kWordLength + 1];
-  words.WordAt(old_name, 2, kWordLength);
   EditOutcome outcome = EditOutcome::kUnchanged;
-  if (CStringCompareNoCase(old_name, "/CLEAN") == 0) {
+  if (clean) {
     out << "Sorry, Not Implemented !" << kCrLf;
   } else {
-    char new_name[kWordLength + 1];
-    words.WordAt(new_name, 3, kWordLength);
-    char entry_line[kEntryLineLength + 1];
-    if (!ComposeEntryLine(words, new_name, entry_line)) {
+    const std::string& new_name = words.Word(first + 2);
+    std::vector<std::string> description;
+    for (int k = first + 3; k <= count; ++k) description.push_back(words.Word(k));
+    std::string entry_line;
+    if (!ComposeEntryLine(new_name, description, entry_line)) {
       Diagnose(err, list_file.c_str(),
                "description cut: the entry line is full at 201 characters");
     }
-    if ((old_name[0] == '/' || new_name[0] != 0) &&
-        HoldsLineBreak(entry_line)) {
+    if (!new_name.empty() && HoldsLineBreak(entry_line)) {
       Diagnose(err, list_file.c_str(),
                "the new entry holds a CR, LF or Ctrl-Z byte");
       return kExitFailed;
     }
-    EntryRequest request{old_name, new_name, entry_line};
-    if (old_name[0] == '/') {
+    EntryRequest request{old_name.c_str(), new_name.c_str(),
+                         entry_line.c_str()};
+    if (add_mode) {
       bool sorted = (old_name[1] == 'S' || old_name[1] == 's');
-      DeleteLeading(old_name, sorted ? 2 : 1);
+      std::string group_text = old_name.substr(sorted ? 2 : 1);
       long group = 0;
-      if (!ReadGroupNumber(old_name, group)) group = 0;
-      out << "Adding to group " << old_name << "." << kCrLf;
+      if (!ReadGroupNumber(group_text.c_str(), group)) group = 0;
+      out << "Adding to group " << group_text << "." << kCrLf;
       if (group < -32768 || group > 32767) {
         outcome = AppendEntry(list, request, false);
       } else {

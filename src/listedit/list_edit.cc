@@ -2,25 +2,11 @@
 
 #include <vector>
 
+#include "listedit/line_kind.h"
 #include "strutil/cstring.h"
 
 namespace fbrenew {
 namespace {
-
-bool IsEmpty(const char* line) { return CStringLength(line) == 0; }
-
-// Only a blank counts here: a line that begins with a tab does not.
-bool BeginsWithBlank(const char* line) { return line != nullptr && line[0] == ' '; }
-
-bool EndsGroup(const char* line) {
-  char first = *SkipBlanks(line);
-  return first == 0 || first == '-';
-}
-
-bool IsTextLine(const char* line) {
-  char first = *SkipBlanks(line);
-  return first != 0 && first != '-' && first != '|';
-}
 
 // Inserts a copy of the entry line at `index`. The collection reports a full
 // table itself; the copy it did not take is released here.
@@ -52,36 +38,31 @@ std::vector<GroupRange> AllGroups(TextCollection& list) {
 
 }  // namespace
 
-const char* SkipBlanks(const char* line) {
-  if (line == nullptr) return EmptyCString;
-  while (*line == ' ' || *line == '\t') ++line;
-  return line;
-}
-
 bool MatchesOldName(const char* line, const char* old_name) {
   return CStringCompareMaxNoCase(line, old_name, CStringLength(old_name)) == 0;
 }
 
 EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
   // Compared over no characters an empty name would match every line.
-  if (IsEmpty(request.old_name)) return EditOutcome::kUnchanged;
+  if (IsEmptyLine(request.old_name)) return EditOutcome::kUnchanged;
   Item entry = list.FirstMatch([&](Item item) {
     return MatchesOldName(static_cast<const char*>(item), request.old_name);
   });
   int i = entry == nullptr ? -1 : list.PositionOf(entry);
   if (i < 0) {
-    if (IsEmpty(request.new_name)) return EditOutcome::kUnchanged;
+    if (IsEmptyLine(request.new_name)) return EditOutcome::kUnchanged;
     return AppendEntry(list, request, false);
   }
   char* old_line = static_cast<char*>(list.ItemAt(i));
-  if (IsEmpty(request.new_name)) {
+  if (IsEmptyLine(request.new_name)) {
     list.RemoveAt(i);
   } else {
     list.PutAt(i, CStringDuplicate(request.entry_line));
     ++i;
   }
   CStringDispose(old_line);
-  while (i < list.ItemCount() && *SkipBlanks(LineAt(list, i)) == '|') {
+  while (i < list.ItemCount() &&
+         KindOf(LineAt(list, i)) == LineKind::kContinuation) {
     char* continuation = LineAt(list, i);
     list.RemoveAt(i);
     CStringDispose(continuation);
@@ -93,11 +74,11 @@ EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
 GroupRange FindGroup(TextCollection& list, int from) {
   int count = list.ItemCount();
   int start = from;
-  while (start < count && !IsTextLine(LineAt(list, start))) ++start;
+  while (start < count && !IsTextLine(KindOf(LineAt(list, start)))) ++start;
   int end = start;
   if (start < count) {
     end = start + 1;
-    while (end < count && !EndsGroup(LineAt(list, end))) ++end;
+    while (end < count && !EndsGroup(KindOf(LineAt(list, end)))) ++end;
   }
   return {start, end};
 }
@@ -108,14 +89,14 @@ int SortedPosition(TextCollection& list, int first, int end,
   int i = end - 1;
   while (i >= first) {
     const char* line = LineAt(list, i);
-    if (!IsEmpty(line) && !BeginsWithBlank(line) &&
+    if (!IsEmptyLine(line) && !BelongsToEntryAbove(line) &&
         CStringCompareMaxNoCase(line, new_name, length) <= 0) {
       break;
     }
     --i;
   }
   ++i;
-  while (i < end && BeginsWithBlank(LineAt(list, i))) ++i;
+  while (i < end && BelongsToEntryAbove(LineAt(list, i))) ++i;
   return i;
 }
 
@@ -127,11 +108,12 @@ EditOutcome AppendEntry(OptionCollection& list, const EntryRequest& request,
     index = SortedPosition(list, 0, count, request.new_name);
   } else {
     int i = count - 1;
-    while (i >= 0 && (IsEmpty(LineAt(list, i)) || BeginsWithBlank(LineAt(list, i)))) {
+    while (i >= 0 && (IsEmptyLine(LineAt(list, i)) ||
+                      BelongsToEntryAbove(LineAt(list, i)))) {
       --i;
     }
     ++i;
-    while (i < count && BeginsWithBlank(LineAt(list, i))) ++i;
+    while (i < count && BelongsToEntryAbove(LineAt(list, i))) ++i;
     index = i;
   }
   return InsertEntry(list, request, index);

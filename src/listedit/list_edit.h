@@ -3,14 +3,14 @@
 // new entry at the end of the list, at the end of a group, or at its sorted
 // place.
 //
-// Line classes, by the first character after blanks and tabs: blank line
-// (none), separator line ('-'), continuation line ('|'), text line (anything
-// else). A group is a run of lines from a text line to the next blank or
-// separator line; groups are numbered from 1 at the top.
+// Lines are classified by KindOf (line_kind.h). A group is a run of lines
+// from a text line to the next blank or separator line; groups are numbered
+// from 1 at the top.
 #ifndef FBRENEW_LISTEDIT_LIST_EDIT_H_
 #define FBRENEW_LISTEDIT_LIST_EDIT_H_
 
 #include "collection/option_collection.h"
+#include "listedit/line_kind.h"
 
 namespace fbrenew {
 
@@ -27,10 +27,6 @@ struct EntryRequest {
   const char* new_name;    // word 3: the new file's name; empty when absent
   const char* entry_line;  // the composed line to put in; never empty
 };
-
-// The line's first character that is neither a blank nor a tab; a shared
-// empty string for null.
-const char* SkipBlanks(const char* line);
 
 // True when the line begins with `old_name`, 'a'..'z' matching 'A'..'Z'.
 // REQUIRES: old_name is not empty.
@@ -69,7 +65,8 @@ GroupRange FindGroup(TextCollection& list, int from);
 // Where, within lines first .. end - 1, an entry for `new_name` goes in name
 // order: below the nearest line from the bottom that is not empty, does not
 // begin with a blank and does not order after the name (compared over the
-// name's length, case folded), and below the indented lines that follow it.
+// name's length, case folded), and below the lines that belong to it
+// (BelongsToEntryAbove).
 int SortedPosition(TextCollection& list, int first, int end,
                    const char* new_name);
 

@@ -31,7 +31,7 @@ TEST(LargeListTest, LineStartingAtTheLastByteOfABlockIsReadWhole) {
       {"one character, then CR LF", kToLastByte + "b\r\nc", {"x", kY, "b", "c"},
        kToLastByte + "b\r\nc"},
       {"one character, then Ctrl-Z", kToLastByte + "b\x1Azzz", {"x", kY, "b"},
-       kToLastByte + "b"},
+       kToLastByte + "b\x1Azzz"},
       {"the file's last byte", kToLastByte + "b", {"x", kY, "b"},
        kToLastByte + "b"},
   };

@@ -2,7 +2,9 @@
 // back, the limits that refuse a file, what a missing or unreadable file
 // leaves, and the atomic replacement of the file on save.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <functional>
@@ -78,15 +80,34 @@ TEST(ListFileTest, BytesBecomeLinesAndLinesBecomeBytes) {
       {"LF lines", "abc\ndef\n", {"abc", "def"}, "abc\r\ndef"},
       {"LF LF", "abc\n\n", {"abc", "<null>"}, "abc\r\n"},
       {"CR lines", "abc\rdef\r", {"abc", "def"}, "abc\r\ndef"},
-      {"LF after CR LF is absorbed",
+      // One partner byte completes a line end; the next is a line of its own.
+      {"LF after CR LF is a blank line",
        "abc\r\n\ndef",
-       {"abc", "def"},
-       "abc\r\ndef"},
+       {"abc", "<null>", "def"},
+       "abc\r\n\r\ndef"},
+      {"blank lines of a Unix editor in a CR LF list",
+       "A\r\n\n\nB\r\n",
+       {"A", "<null>", "<null>", "B", "<null>"},
+       "A\r\n\r\n\r\nB\r\n"},
+      {"CR after LF CR is a blank line",
+       "abc\n\r\rdef",
+       {"abc", "<null>", "def"},
+       "abc\r\n\r\ndef"},
+      {"CR at the start", "\rabc", {"abc"}, "abc"},
+      {"two CRs at the start", "\r\rabc", {"<null>", "abc"}, "\r\nabc"},
       {"CR CR LF", "abc\r\r\ndef", {"abc", "<null>", "def"}, "abc\r\n\r\ndef"},
       {"NUL ends a line", "abc\0def"s, {"abc", "def"}, "abc\r\ndef"},
-      {"Ctrl-Z ends the file", "abc\r\n\x1Axyz", {"abc", "<null>"}, "abc\r\n"},
-      {"Ctrl-Z after text", "abc\x1A", {"abc"}, "abc"},
-      {"Ctrl-Z first", "\x1Axyz", {}, ""},
+      // The lines end at a Ctrl-Z; the bytes from it on are kept as they are.
+      {"Ctrl-Z ends the lines", "abc\r\n\x1Axyz", {"abc", "<null>"},
+       "abc\r\n\x1Axyz"},
+      {"Ctrl-Z after text", "abc\x1A", {"abc"}, "abc\x1A"},
+      {"Ctrl-Z first", "\x1Axyz", {}, "\x1Axyz"},
+      {"Ctrl-Z padding", "abc\r\n\x1A\x1A\x1A", {"abc", "<null>"},
+       "abc\r\n\x1A\x1A\x1A"},
+      {"Ctrl-Z inside a line, lines after it",
+       "A.ZIP de\x1Ascription\r\nB.ZIP b\r\n",
+       {"A.ZIP de"},
+       "A.ZIP de\x1Ascription\r\nB.ZIP b\r\n"},
       {"starts with CR LF", "\r\nabc", {"<null>", "abc"}, "\r\nabc"},
       {"only CR LF", "\r\n", {"<null>"}, ""},
       {"empty file", "", {}, ""},
@@ -99,7 +120,8 @@ TEST(ListFileTest, BytesBecomeLinesAndLinesBecomeBytes) {
        "a\r\n" + kLongest + "\r\nb",
        {"a", kLongest, "b"},
        "a\r\n" + kLongest + "\r\nb"},
-      {"longest line before Ctrl-Z", kLongest + "\x1A", {kLongest}, kLongest},
+      {"longest line before Ctrl-Z", kLongest + "\x1A", {kLongest},
+       kLongest + "\x1A"},
       // The CR of the second line end is the 65,536th byte of the file.
       {"CR LF across 64 KiB",
        "a\r\n" + std::string(65532, 'y') + "\r\nb",
@@ -109,7 +131,7 @@ TEST(ListFileTest, BytesBecomeLinesAndLinesBecomeBytes) {
       {"Ctrl-Z after 64 KiB",
        "a\r\n" + std::string(65533, 'y') + "\x1Azzz",
        {"a", std::string(65533, 'y')},
-       "a\r\n" + std::string(65533, 'y')},
+       "a\r\n" + std::string(65533, 'y') + "\x1Azzz"},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
@@ -368,12 +390,23 @@ TEST(ListFileTest, FileThatCannotBeReadIsNeverWritten) {
   }
 }
 
-TEST(ListFileTest, DeviceIsNotARegularFile) {
-  // Only loaded: a save that went wrong here must not reach /dev/null.
-  OptionCollection list(16, 16, "/dev/null");
-  EXPECT_EQ(LoadStatus::kFailed, list.load_status());
-  EXPECT_EQ("not a regular file", list.load_error());
-  EXPECT_FALSE(list.clean());
+TEST(ListFileTest, SocketIsNotARegularFile) {
+  // Made here rather than borrowed from /dev: what a system keeps there
+  // differs from machine to machine.
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address),
+                    sizeof address));
+  ASSERT_TRUE(S_ISSOCK(ModeOf(path)));
+  ExpectRefusedAndNeverWritten(path, dir.path(), "not a regular file",
+                               "socket");
+  close(listener);
 }
 
 TEST(ListFileTest, UnreadableFileIsNeverWritten) {

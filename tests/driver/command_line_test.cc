@@ -1,5 +1,5 @@
-// The words of the command line: the arguments after the program name joined
-// by single blanks and split again at blanks only.
+// The words of the command line: each argument after the program name is one
+// word, taken whole.
 #include "driver/command_line.h"
 
 #include <cstring>
@@ -27,28 +27,24 @@ std::vector<std::string> WordsOf(const CommandLine& line) {
   return words;
 }
 
-TEST(CommandLine, SplitsTheJoinedArgumentsAtBlanksOnly) {
+TEST(CommandLine, EachArgumentIsOneWholeWord) {
   struct Case {
     std::vector<std::string> arguments;
     std::vector<std::string> words;  // then two empty words beyond the count
   };
   const Case cases[] = {
       {{"fbrenew", "files.bbs", "old", "new"}, {"files.bbs", "old", "new"}},
-      // Blanks inside arguments separate words like the joining blank.
-      {{"fbrenew", " files.bbs  ", " old  new "}, {"files.bbs", "old", "new"}},
-      {{"fbrenew", "files.bbs old new"}, {"files.bbs", "old", "new"}},
-      // A tab is a word character.
+      // Blanks inside an argument belong to it: a quoted path stays one word.
+      {{"fbrenew", "My Files/files.bbs", " old  new "},
+       {"My Files/files.bbs", " old  new "}},
       {{"fbrenew", "a\tb"}, {"a\tb"}},
-      {{"fbrenew", "x", "\t"}, {"x", "\t"}},
-      // Double quotes neither join nor disappear.
-      {{"fbrenew", "\"my file\"", "x"}, {"\"my", "file\"", "x"}},
-      {{"fbrenew", "\"\""}, {"\"\""}},
-      // Empty arguments only add blanks.
-      {{"fbrenew", "", "a", "", "", "b", ""}, {"a", "b"}},
-      {{"fbrenew", "", ""}, {}},
+      // Quotes the shell left in place are characters of the word.
+      {{"fbrenew", "\"my file\"", "x"}, {"\"my file\"", "x"}},
+      // Empty arguments are empty words: nothing shifts.
+      {{"fbrenew", "", "a", "", "b"}, {"", "a", "", "b"}},
       {{"fbrenew"}, {}},
       {{}, {}},
-      // Bytes over 127 and other control characters are word characters.
+      // Bytes over 127 and control characters are word characters.
       {{"fbrenew", "\xE9t\xE9\r\n"}, {"\xE9t\xE9\r\n"}},
   };
   for (const Case& c : cases) {

@@ -195,21 +195,42 @@ TEST(DriverHelp, VersionWritesTheBannerAlone) {
   }
 }
 
-TEST(DriverUsage, ListFileAloneIsNeitherReadNorCreated) {
+TEST(DriverUsage, UsageErrorsReadNothingAndSaySo) {
   ScopedTempDir dir;
   const std::string kept = dir.File("kept.bbs");
   WriteFileBytes(kept, "A.ZIP a\r\n");
   ino_t inode = InodeOf(kept);
   ASSERT_EQ(0, mkdir(dir.File("adir").c_str(), 0755));
-  // Only the exact help words show the help; "--HELP" names a list file.
-  for (const std::string& name :
-       {dir.File("missing.bbs"), kept, dir.File("adir"), std::string("--HELP"),
-        std::string("-H")}) {
-    SCOPED_TRACE(name);
-    Result result = RunWith({name});
-    EXPECT_EQ(0, result.status);
+  const std::string missing = dir.File("missing.bbs");
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;  // after "fbrenew: usage: "
+  };
+  const Case cases[] = {
+      {{missing}, "nothing to do: name an old file or /[S][group] after the "
+                  "list file"},
+      {{kept}, "nothing to do: name an old file or /[S][group] after the "
+               "list file"},
+      {{dir.File("adir")}, "nothing to do: name an old file or /[S][group] "
+                           "after the list file"},
+      // Only the exact help words show the help.
+      {{"--HELP", kept, "A.ZIP"}, "unknown option '--HELP'"},
+      {{"-H"}, "unknown option '-H'"},
+      {{"--"}, "no list file is named"},
+      // An empty argument would shift every word after it.
+      {{"", "NODELIST.001", "NODELIST.008", "day", "8"}, "argument 1 is empty"},
+      {{kept, "A.ZIP", "", "x"}, "argument 3 is empty"},
+      {{kept, "A.ZIP", "B.ZIP", "x", ""}, "argument 5 is empty"},
+      // Add mode without a new name would insert a line of blanks.
+      {{kept, "/"}, "/ needs a new file name to add"},
+      {{missing, "/S3"}, "/S3 needs a new file name to add"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    Result result = RunWith(c.words);
+    EXPECT_EQ(2, result.status);
     EXPECT_EQ(std::string(kBannerLine) + kUsageLine, result.out);
-    EXPECT_EQ("", result.err);
+    EXPECT_EQ("fbrenew: usage: " + c.err + "\n", result.err);
   }
   EXPECT_EQ("adir\nkept.bbs\n", ListDirectory(dir.path()));
   EXPECT_EQ("A.ZIP a\r\n", ReadFileBytes(kept));
@@ -231,15 +252,27 @@ TEST(DriverEntryLine, NameFieldOfTwelveThenOneBlankPerWord) {
        false},
       {"exactly 12 characters", {"NODELIST.008", "Nodelist", "for", "day", "8"},
        "NODELIST.008 Nodelist for day 8", false},
-      {"16 characters cut to 12", {"ABCDEFGHIJKL.ZIP", "x"},
-       "ABCDEFGHIJKL x", false},
-      {"150 characters cut to 12", {"N" + w150, "x"}, "Nwwwwwwwwwww x",
-       false},
+      // A longer name stands whole: the file it names must exist.
+      {"16 characters stay whole", {"ABCDEFGHIJKL.ZIP", "x"},
+       "ABCDEFGHIJKL.ZIP x", false},
+      {"a long name and its description",
+       {"TEMPERATURE_SYSTEM.INO", "Arduino", "sketch"},
+       "TEMPERATURE_SYSTEM.INO Arduino sketch", false},
+      {"a UTF-8 name is not cut inside a character",
+       {"\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.zip", "x"},
+       "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82.zip x", false},
+      {"the description of a long name stops at 201",
+       {"N" + w150 + ".ZIP", w150},
+       "N" + w150 + ".ZIP " + w150.substr(0, 201 - 156), true},
+      {"a name alone longer than 201 is written whole",
+       {w150 + w150 + ".ZIP"}, w150 + w150 + ".ZIP", false},
+      {"a name longer than 201 takes no description",
+       {w150 + w150 + ".ZIP", "x"}, w150 + w150 + ".ZIP", true},
       {"no description", {"NEW.ZIP"}, "NEW.ZIP     ", false},
-      {"no new name", {}, "            ", false},
-      {"words joined by single blanks",
-       {"A.ZIP", "  two   blanks ", "", "x"},
-       "A.ZIP        two blanks x",
+      // Each argument is one word, its blanks kept; one blank between words.
+      {"a quoted description keeps its blanks",
+       {"A.ZIP", "  two   blanks ", "x"},
+       "A.ZIP          two   blanks  x",
        false},
       {"a tab is part of a word", {"A.ZIP", "a\tb"}, "A.ZIP        a\tb",
        false},
@@ -277,7 +310,6 @@ TEST(DriverEntryLine, NameFieldOfTwelveThenOneBlankPerWord) {
     EXPECT_EQ(std::string(kBannerLine) + "Adding to group .\r\n", result.out);
     // An empty list takes the entry line as its only line.
     EXPECT_EQ(c.line, ReadFileBytes(list));
-    EXPECT_LE(c.line.size(), 201u);
     EXPECT_EQ(c.cut ? "fbrenew: " + list + kCutWarning : "", result.err);
   }
 }
@@ -292,27 +324,33 @@ TEST(DriverWords, ListFileNameIsTakenWhole) {
   EXPECT_EQ("NEW.ZIP      new", ReadFileBytes(dir.File(name)));
 }
 
-TEST(DriverWords, OldNameIsCutTo101Characters) {
+TEST(DriverWords, OldNameIsTakenWhole) {
+  // Cut to its first 101 characters, the old name would match, and replace,
+  // the entry of a different file.
   ScopedTempDir dir;
   std::string list = dir.File("files.bbs");
   std::string prefix(101, 'O');
-  WriteFileBytes(list, "AAA.ZIP a\r\n" + prefix + "-old tail\r\n| more\r\nZZZ.ZIP z");
-  std::string old_name = prefix + std::string(49, 'X');
-  Result result = RunWith({list, old_name, "NEW.ZIP", "n"});
+  const std::string before =
+      "AAA.ZIP a\r\n" + prefix + "-old tail\r\n| more\r\nZZZ.ZIP z";
+  WriteFileBytes(list, before);
+  Result result = RunWith({list, prefix + std::string(49, 'X')});
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(before, ReadFileBytes(list));
+  result = RunWith({list, prefix + "-old", "NEW.ZIP", "n"});
   EXPECT_EQ(1, result.status);
   EXPECT_EQ("AAA.ZIP a\r\nNEW.ZIP      n\r\nZZZ.ZIP z", ReadFileBytes(list));
 }
 
-TEST(DriverWords, NewNameIsCutTo101CharactersForSorting) {
-  // Over 101 characters the new name equals the line, so it goes below it;
-  // the whole name would order before the line.
+TEST(DriverWords, NewNameIsTakenWholeForSorting) {
+  // Over its whole length the new name orders before the line.
   ScopedTempDir dir;
   std::string list = dir.File("files.bbs");
   std::string prefix(101, 'B');
   WriteFileBytes(list, prefix + "Z x");
-  Result result = RunWith({list, "/S", prefix + std::string(49, 'A'), "new"});
+  std::string name = prefix + std::string(49, 'A');
+  Result result = RunWith({list, "/S", name, "new"});
   EXPECT_EQ(1, result.status);
-  EXPECT_EQ(prefix + "Z x\r\nBBBBBBBBBBBB new", ReadFileBytes(list));
+  EXPECT_EQ(name + " new\r\n" + prefix + "Z x", ReadFileBytes(list));
 }
 
 // Eleven one-line groups G01..G11 at lines 0, 2, .., 20, an empty line after

@@ -107,9 +107,9 @@ TEST(E2eReplace, ReplacesRemovesOrAppends) {
       {"missing list file is created", nullptr,
        {"files.bbs", "OLD.ZIP", "NEW.ZIP", "new"}, "", 1, "NEW.ZIP      new",
        ""},
-      {"long new name cut to the field", "A.ZIP a",
+      {"long new name kept whole", "A.ZIP a",
        {"files.bbs", "a.zip", "VERYLONGNAME.ZIP", "x"}, "", 1,
-       "VERYLONGNAME x", ""},
+       "VERYLONGNAME.ZIP x", ""},
   };
   for (const Case& c : cases) RunCase(c);
 }
@@ -189,11 +189,13 @@ TEST(E2eOtherPaths, CleanUsageAndVersion) {
       {"/CLEANUP is add mode", "A.ZIP a",
        {"files.bbs", "/CLEANUP", "B.ZIP", "b"}, "Adding to group CLEANUP.\r\n",
        1, "A.ZIP a\r\nB.ZIP        b", ""},
-      {"list file alone: usage, nothing read or created", nullptr,
+      {"list file alone: usage error, nothing read or created", nullptr,
        {"files.bbs"},
        "USAGE : FBRENEW <files.bbs> <oldname|/[S][<group>]> [<newname>] "
        "[<description>]\r\n",
-       0, nullptr, ""},
+       2, nullptr,
+       "fbrenew: usage: nothing to do: name an old file or /[S][group] after "
+       "the list file\n"},
       {"--version: the banner alone", nullptr, {"--version"}, "", 0, nullptr,
        ""},
   };

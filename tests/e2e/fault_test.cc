@@ -335,15 +335,25 @@ TEST(E2eFaults, PermissionsRefuseTheJobAndLeaveTheList) {
     mode_t file_mode;  // 0: there is no list file
     std::vector<std::string> arguments;
     const char* out;  // after the banner
+    const char* err;
   };
+  const char kDirectoryDenied[] =
+      "fbrenew: files.bbs: cannot create a file in directory .: Permission "
+      "denied\n";
+  const char kDenied[] = "fbrenew: files.bbs: Permission denied\n";
   const Case cases[] = {
-      {"read-only directory", 0555, 0644, kReplace, ""},
-      {"unreadable list in a writable directory", 0777, 0200, kReplace, ""},
+      {"read-only directory", 0555, 0666, kReplace, "", kDirectoryDenied},
+      {"unreadable list in a writable directory", 0777, 0200, kReplace, "",
+       kDenied},
+      // The directory would let the list be replaced, but the list says no.
+      {"read-only list in a writable directory", 0777, 0444, kReplace, "",
+       kDenied},
       {"missing list in a read-only directory",
        0555,
        0,
        {"files.bbs", "/", "NEW.ZIP", "new"},
-       "Adding to group .\r\n"},
+       "Adding to group .\r\n",
+       kDirectoryDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,7 +370,7 @@ TEST(E2eFaults, PermissionsRefuseTheJobAndLeaveTheList) {
     }
     EXPECT_EQ(2, result.status);
     EXPECT_EQ(std::string(kBanner) + c.out, result.out);
-    EXPECT_EQ("fbrenew: files.bbs: Permission denied\n", result.err);
+    EXPECT_EQ(c.err, result.err);
     if (c.file_mode != 0) {
       EXPECT_TRUE(ReadFileBytes(dir.File("files.bbs")) == list)
           << "the list changed";
@@ -394,7 +404,10 @@ TEST(E2eFaults, ImmutableDirectoryStopsEvenRoot) {
   close(fd);
   EXPECT_EQ(2, result.status);
   EXPECT_EQ(kBanner, result.out);
-  EXPECT_EQ("fbrenew: files.bbs: Operation not permitted\n", result.err);
+  EXPECT_EQ(
+      "fbrenew: files.bbs: cannot create a file in directory .: Operation not "
+      "permitted\n",
+      result.err);
   EXPECT_TRUE(ReadFileBytes(dir.File("files.bbs")) == list)
       << "the list changed";
   EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));

@@ -318,8 +318,16 @@ TEST(SortedPosition, FindsThePlaceInNameOrderWithinTheRange) {
        {"GAME", "HHH.ZIP h"}, 0, 2, "GAME.ZIP", 1},
       {"a line beginning with a tab stops the search",
        {"AAA.ZIP a", "CCC.ZIP c", "\ttabbed"}, 0, 3, "BBB.ZIP", 3},
-      {"a '|' line orders after letters and is passed over",
-       {"AAA.ZIP a", "|cont", "CCC.ZIP c"}, 0, 3, "BBB.ZIP", 1},
+      // A '|' line belongs to the entry above it: the new entry goes below
+      // it, never between the two.
+      {"a '|' line stays with its entry",
+       {"AAA.ZIP a", "|a more", "CCC.ZIP c"}, 0, 3, "BBB.ZIP", 2},
+      {"a tab-led '|' line stays with its entry",
+       {"AAA.ZIP a", "\t| a more", "CCC.ZIP c"}, 0, 3, "BBB.ZIP", 2},
+      {"every '|' line of the entry above",
+       {"AAA.ZIP a", "|one", "  |two", "CCC.ZIP c"}, 0, 4, "BBB.ZIP", 3},
+      {"a '|' line alone at the top",
+       {"|lead", "CCC.ZIP c"}, 0, 2, "AAA.ZIP", 1},
       {"bytes over 127 order after letters",
        {"A.ZIP a", "\xE9.ZIP e"}, 0, 2, "Z.ZIP", 1},
       {"an empty name goes after the last entry",
