@@ -3,15 +3,9 @@
 // clean flag; WriteListFile puts the lines back in the file when they have
 // changed. It can also restrict its view to a '[section]' of the lines.
 //
-// The list file as bytes: a line ends at CR, LF or NUL, or at the end of the
-// file; the lines end at the file's physical end or its first Ctrl-Z. At the
-// start of a line, one byte equal to the partner of the previous line's end
-// (LF after CR, CR after anything else) is skipped, but never the file's last
-// byte. On writing, every line but the last is followed by CR LF, and the
-// bytes from the Ctrl-Z on follow the last line unchanged. So a CR LF file
-// comes back byte for byte, including its final CR LF (read as an empty last
-// line). Lines are never split; one longer than kMaxCStringLength refuses
-// the file.
+// The list file's bytes and lines follow list_format.h. Lines that the
+// load found stay where they were read, in one buffer the collection owns;
+// only lines that an edit puts in are copies of their own.
 #ifndef FBRENEW_COLLECTION_OPTION_COLLECTION_H_
 #define FBRENEW_COLLECTION_OPTION_COLLECTION_H_
 
@@ -20,6 +14,7 @@
 #include <string>
 
 #include "collection/text_collection.h"
+#include "filesystem/file_system.h"
 
 namespace fbrenew {
 
@@ -39,11 +34,12 @@ enum class SaveStatus {
 
 class OptionCollection : public TextCollection {
  public:
-  // Takes a copy of `file_name` and, when it is not empty, loads the file.
+  // Takes a copy of `file_name` and, when it is not empty and `load` is
+  // true, loads the file (through the system's file system, unlocked).
   // Reports go to `report_stream` (standard output when null) from the load
   // on.
   OptionCollection(int capacity, int grow_by, const char* file_name,
-                   std::ostream* report_stream = nullptr);
+                   std::ostream* report_stream = nullptr, bool load = true);
   ~OptionCollection() override;
 
   // Replaces all lines by the file's. A missing file gives an empty list that
@@ -51,9 +47,14 @@ class OptionCollection : public TextCollection {
   // line over kMaxCStringLength characters or more lines than the collection
   // holds gives an empty list that is not clean and that the save refuses.
   LoadStatus ReadListFile();
+  // The same from a file already open (null: there is no such file yet).
+  LoadStatus ReadListFile(ReadableFile* file);
   // Writes the lines to the file when the clean flag is clear, replacing the
   // file atomically; sets the flag on success.
   SaveStatus WriteListFile();
+  SaveStatus WriteListFile(FileSystem& file_system);
+  // The bytes a save would write now.
+  std::string ListBytes();
 
   bool clean() const { return clean_; }
   void set_clean(bool clean) { clean_ = clean; }
@@ -67,6 +68,10 @@ class OptionCollection : public TextCollection {
   // The bytes from the first Ctrl-Z to the physical end of the file; they
   // are not lines, and are written back unchanged after the last line.
   const std::string& tail() const { return tail_; }
+
+  // Lines the load left in place are not released on their own: they go
+  // with the buffer they were read into.
+  void DisposeItem(Item item) override;
 
   // Sections: a header line is '[Name]' or '[Name|Key]' (at least four
   // characters). Names and keys match with blanks removed and 'a'..'z'
@@ -98,7 +103,9 @@ class OptionCollection : public TextCollection {
 
  private:
   void FailLoad(LoadStatus status, std::string reason);
-  bool ReadLines(class InputFile& file);
+  bool ReadBytes(ReadableFile& file);
+  void ReleaseBuffer();
+  void NoteChanged() override { clean_ = false; }
 
   int section_first_ = 0;
   int section_end_ = 0;
@@ -112,6 +119,8 @@ class OptionCollection : public TextCollection {
   std::string load_error_;
   std::string save_error_;
   std::string tail_;
+  char* buffer_ = nullptr;  // the file's bytes as loaded, lines in place
+  std::size_t buffer_size_ = 0;
 };
 
 // The section name (the bracket text before its first '|') of `line`, at

@@ -138,4 +138,35 @@ const char* TextCollection::HeaderAt(char* destination, int number,
 
 Item TextCollection::ItemAt(int index) { return Collection::ItemAt(index); }
 
+void LineReleaser::operator()(char* line) const { owner->DisposeItem(line); }
+
+OwnedLine TextCollection::NewLine(const char* text) {
+  return OwnedLine(CStringDuplicate(text), LineReleaser{this});
+}
+
+bool TextCollection::InsertLine(int index, OwnedLine line) {
+  int count = ItemCount();
+  InsertAt(index, line.get());
+  if (ItemCount() == count) return false;
+  line.release();
+  NoteChanged();
+  return true;
+}
+
+OwnedLine TextCollection::TakeLine(int index) {
+  OwnedLine line(static_cast<char*>(ItemAt(index)), LineReleaser{this});
+  if (index < 0 || index >= ItemCount()) return line;
+  RemoveAt(index);
+  NoteChanged();
+  return line;
+}
+
+OwnedLine TextCollection::ReplaceLine(int index, OwnedLine line) {
+  OwnedLine old(static_cast<char*>(ItemAt(index)), LineReleaser{this});
+  if (index < 0 || index >= ItemCount()) return OwnedLine(nullptr, LineReleaser{this});
+  PutAt(index, line.release());
+  NoteChanged();
+  return old;
+}
+
 }  // namespace fbrenew

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 
 #include "collection/collection.h"
 
@@ -20,6 +21,18 @@ class CollectionObject {
  public:
   virtual ~CollectionObject() = default;
 };
+
+class TextCollection;
+
+// Releases a line through the collection that owns lines of its kind.
+struct LineReleaser {
+  TextCollection* owner;
+  void operator()(char* line) const;
+};
+
+// A line on its way into or out of a collection: whoever holds it owns it,
+// and it is released when dropped. Null is the empty line.
+using OwnedLine = std::unique_ptr<char, LineReleaser>;
 
 class TextCollection : public SortedCollection {
  public:
@@ -67,7 +80,28 @@ class TextCollection : public SortedCollection {
   // Collection::ItemAt, made overridable; every line access goes through it.
   virtual Item ItemAt(int index);
 
+  // Lines that change hands. Each change made through these is noted
+  // (NoteChanged), so an edit cannot forget to say that the lines changed.
+
+  // A copy of `text` for this collection (null for an empty text).
+  OwnedLine NewLine(const char* text);
+  // Inserts `line` at `index` (0..ItemCount). Returns whether the
+  // collection took it; a line it did not take (a full table, a bad index,
+  // both reported) is released.
+  bool InsertLine(int index, OwnedLine line);
+  // Takes line `index` out and hands it to the caller.
+  OwnedLine TakeLine(int index);
+  // Puts `line` in place of line `index` and hands the old line over.
+  OwnedLine ReplaceLine(int index, OwnedLine line);
+
   int HeaderCount() const { return header_count_; }
+
+ protected:
+  // Called after every change made through InsertLine, TakeLine and
+  // ReplaceLine.
+  virtual void NoteChanged() {}
+
+ public:
   bool Sorted() const { return sorted_; }
   void SetSorted(bool sorted) { sorted_ = sorted; }
   void SetShortStringItems(bool on) { short_string_items_ = on; }

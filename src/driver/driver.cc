@@ -1,19 +1,18 @@
 #include "driver/driver.h"
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <new>
 #include <ostream>
+#include <string>
+#include <vector>
 
-#include "collection/option_collection.h"
 #include "driver/command_line.h"
 #include "driver/help_screen.h"
-#include "listedit/list_edit.h"
-#include "strutil/cstring.h"
+#include "session/edit_command.h"
+#include "session/edit_session.h"
 #include "strutil/heap.h"
-#include "strutil/string_helpers.h"
 
 namespace fbrenew {
 
@@ -21,82 +20,7 @@ const char kBanner[] = "FBRENEW V1.0 : Files.BBS update utility by Tarvick.";
 
 namespace {
 
-constexpr std::size_t kEntryLineLength = 201;
-constexpr std::int16_t kNameFieldWidth = 12;
-
 const char kCrLf[] = "\r\n";
-
-// The group text as a number: optional leading blanks, an optional sign, then
-// decimal digits or '$' and hexadecimal digits, and nothing else. Returns
-// false when the text is not such a number. A magnitude stops growing once
-// past 1,000,000, which is outside any group number anyway, so that a long
-// run of digits cannot overflow.
-bool ReadGroupNumber(const char* text, long& value) {
-  const char* p = text;
-  while (*p == ' ') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  int base = 10;
-  if (*p == '$') {
-    base = 16;
-    ++p;
-  }
-  if (*p == 0) return false;
-  long magnitude = 0;
-  for (; *p != 0; ++p) {
-    int digit;
-    if (*p >= '0' && *p <= '9') {
-      digit = *p - '0';
-    } else if (base == 16 && *p >= 'A' && *p <= 'F') {
-      digit = *p - 'A' + 10;
-    } else if (base == 16 && *p >= 'a' && *p <= 'f') {
-      digit = *p - 'a' + 10;
-    } else {
-      return false;
-    }
-    if (magnitude < 1000000L) magnitude = magnitude * base + digit;
-  }
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
-// The entry line: the new name padded with blanks to 12 characters (a
-// longer name stands whole), then one blank and each description word, at
-// most 201 characters. A name alone may be longer than that: it is never cut.
-// Returns false when description text had to be dropped.
-bool ComposeEntryLine(const std::string& new_name,
-                      const std::vector<std::string>& description,
-                      std::string& entry_line) {
-  if (new_name.size() < static_cast<std::size_t>(kNameFieldWidth)) {
-    char field[kNameFieldWidth + 1];
-    CStringFromShort(field, PadText(CStringToShort(new_name.c_str()),
-                                    CStringToShort(" "), static_cast<std::int16_t>(-kNameFieldWidth),
-                                    FillRight));
-    entry_line = field;
-  } else {
-    entry_line = new_name;
-  }
-  for (const std::string& word : description) {
-    if (entry_line.size() >= kEntryLineLength) return false;
-    entry_line += ' ';
-    std::size_t room = kEntryLineLength - entry_line.size();
-    entry_line.append(word, 0, room);
-    if (word.size() > room) return false;
-  }
-  return true;
-}
-
-// A CR or LF in the entry line would make two lines of it when the list is
-// read again, and a Ctrl-Z would end the list there: the lines after the
-// entry would be lost at the next save.
-bool HoldsLineBreak(const std::string& line) {
-  return line.find_first_of("\r\n\x1A") != std::string::npos;
-}
-
-void Diagnose(std::ostream& err, const char* file, const std::string& reason) {
-  err << "fbrenew: " << file << ": " << reason << '\n';
-  err.flush();
-}
 
 // A command line the program cannot act on: the usage line on standard
 // output, the reason on standard error, and nothing read or written.
@@ -108,8 +32,21 @@ int UsageError(std::ostream& out, std::ostream& err, const std::string& what) {
   return kExitFailed;
 }
 
-int Run(const std::vector<std::string>& arguments, std::istream& in,
-        std::ostream& out, std::ostream& err) {
+// A number of seconds to wait: a decimal number from 0 up.
+bool ReadSeconds(const std::string& text, double* seconds) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value) ||
+      value < 0 || value > 1e7) {
+    return false;
+  }
+  *seconds = value;
+  return true;
+}
+
+int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
+        std::istream& in, std::ostream& out, std::ostream& err) {
   CommandLine words = LocateCommandLine(arguments);
   out << kBanner << kCrLf;
   int count = words.WordCount();
@@ -119,6 +56,7 @@ int Run(const std::vector<std::string>& arguments, std::istream& in,
   }
   // Options stand before the list file; "--" ends them, so that a list
   // whose name begins with '-' can be named.
+  double wait_seconds = kDefaultWaitSeconds;
   int first = 1;
   for (; first <= count; ++first) {
     const std::string& word = words.Word(first);
@@ -132,6 +70,20 @@ int Run(const std::vector<std::string>& arguments, std::istream& in,
     }
     if (word == "--version") return kExitUnchanged;
     if (word.size() < 2 || word[0] != '-') break;
+    if (word == "--wait" || word.compare(0, 7, "--wait=") == 0) {
+      std::string value;
+      if (word.size() > 6) {
+        value = word.substr(7);
+      } else if (first < count) {
+        value = words.Word(++first);
+      }
+      if (!ReadSeconds(value, &wait_seconds)) {
+        return UsageError(out, err,
+                          "--wait needs a number of seconds, not '" + value +
+                              "'");
+      }
+      continue;
+    }
     return UsageError(out, err, "unknown option '" + word + "'");
   }
   for (int n = 1; n <= count; ++n) {
@@ -141,65 +93,20 @@ int Run(const std::vector<std::string>& arguments, std::istream& in,
   }
   if (first > count) return UsageError(out, err, "no list file is named");
   const std::string& list_file = words.Word(first);
-  if (first == count) {
-    return UsageError(out, err,
-                      "nothing to do: name an old file or /[S][group] after "
-                      "the list file");
-  }
-  std::string old_name = words.Word(first + 1);
-  bool clean = CStringCompareNoCase(old_name.c_str(), "/CLEAN") == 0;
-  bool add_mode = !clean && old_name[0] == '/';
-  if (add_mode && first + 2 > count) {
-    return UsageError(out, err, old_name + " needs a new file name to add");
+  std::vector<std::string> edit_words;
+  for (int n = first + 1; n <= count; ++n) edit_words.push_back(words.Word(n));
+  EditCommand command;
+  std::string usage;
+  if (!ParseEditWords(edit_words, &command, &usage)) {
+    return UsageError(out, err, usage);
   }
 
-  OptionCollection list(16, 16, list_file.c_str(), &out);
-  if (list.load_status() == LoadStatus::kFailed) {
-    Diagnose(err, list_file.c_str(), list.load_error());
+  EditSession session(file_system, out, err);
+  if (!session.Open(list_file, wait_seconds)) return kExitFailed;
+  if (session.Apply(command, list_file) == ApplyStatus::kRefused) {
     return kExitFailed;
   }
-
-  EditOutcome outcome = EditOutcome::kUnchanged;
-  if (clean) {
-    out << "Sorry, Not Implemented !" << kCrLf;
-  } else {
-    const std::string& new_name = words.Word(first + 2);
-    std::vector<std::string> description;
-    for (int k = first + 3; k <= count; ++k) description.push_back(words.Word(k));
-    std::string entry_line;
-    if (!ComposeEntryLine(new_name, description, entry_line)) {
-      Diagnose(err, list_file.c_str(),
-               "description cut: the entry line is full at 201 characters");
-    }
-    if (!new_name.empty() && HoldsLineBreak(entry_line)) {
-      Diagnose(err, list_file.c_str(),
-               "the new entry holds a CR, LF or Ctrl-Z byte");
-      return kExitFailed;
-    }
-    EntryRequest request{old_name.c_str(), new_name.c_str(),
-                         entry_line.c_str()};
-    if (add_mode) {
-      bool sorted = (old_name[1] == 'S' || old_name[1] == 's');
-      std::string group_text = old_name.substr(sorted ? 2 : 1);
-      long group = 0;
-      if (!ReadGroupNumber(group_text.c_str(), group)) group = 0;
-      out << "Adding to group " << group_text << "." << kCrLf;
-      if (group < -32768 || group > 32767) {
-        outcome = AppendEntry(list, request, false);
-      } else {
-        outcome = AddEntry(list, request, static_cast<int>(group), sorted);
-      }
-    } else {
-      outcome = ReplaceEntry(list, request);
-    }
-  }
-  if (outcome == EditOutcome::kFull) {
-    Diagnose(err, list_file.c_str(),
-             "the list is full (16380 lines); the entry was not added");
-    return kExitFailed;
-  }
-
-  switch (list.WriteListFile()) {
+  switch (session.Save()) {
     case SaveStatus::kWritten:
       return kExitWritten;
     case SaveStatus::kUnchanged:
@@ -207,7 +114,6 @@ int Run(const std::vector<std::string>& arguments, std::istream& in,
     case SaveStatus::kFailed:
       break;
   }
-  Diagnose(err, list_file.c_str(), list.save_error());
   return kExitFailed;
 }
 
@@ -215,9 +121,15 @@ int Run(const std::vector<std::string>& arguments, std::istream& in,
 
 int RunFbrenew(const std::vector<std::string>& arguments, std::istream& in,
                std::ostream& out, std::ostream& err) {
+  return RunFbrenew(arguments, SystemFileSystem(), in, out, err);
+}
+
+int RunFbrenew(const std::vector<std::string>& arguments,
+               FileSystem& file_system, std::istream& in, std::ostream& out,
+               std::ostream& err) {
   HeapSite site;
   try {
-    return Run(arguments, in, out, err);
+    return Run(arguments, file_system, in, out, err);
   } catch (const HeapOverflow& overflow) {
     site = overflow.site();
   } catch (const std::bad_alloc&) {

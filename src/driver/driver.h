@@ -9,6 +9,8 @@
 
 namespace fbrenew {
 
+class FileSystem;
+
 // The process's exit statuses.
 enum ExitStatus : int {
   kExitUnchanged = 0,    // nothing was changed (also help, usage, /CLEAN)
@@ -26,6 +28,10 @@ extern const char kBanner[];
 // screen's pause reads `in`.
 int RunFbrenew(const std::vector<std::string>& arguments, std::istream& in,
                std::ostream& out, std::ostream& err);
+// The same on `file_system` in place of the system's.
+int RunFbrenew(const std::vector<std::string>& arguments,
+               FileSystem& file_system, std::istream& in, std::ostream& out,
+               std::ostream& err);
 
 }  // namespace fbrenew
 

@@ -9,18 +9,12 @@ namespace fbrenew {
 namespace {
 
 // Inserts a copy of the entry line at `index`. The collection reports a full
-// table itself; the copy it did not take is released here.
+// table itself.
 EditOutcome InsertEntry(OptionCollection& list, const EntryRequest& request,
                         int index) {
-  char* line = CStringDuplicate(request.entry_line);
-  int count = list.ItemCount();
-  list.InsertAt(index, line);
-  if (list.ItemCount() == count) {
-    CStringDispose(line);
-    return EditOutcome::kFull;
-  }
-  list.set_clean(false);
-  return EditOutcome::kChanged;
+  return list.InsertLine(index, list.NewLine(request.entry_line))
+             ? EditOutcome::kChanged
+             : EditOutcome::kFull;
 }
 
 // Every group of the list, from the top.
@@ -53,21 +47,17 @@ EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
     if (IsEmptyLine(request.new_name)) return EditOutcome::kUnchanged;
     return AppendEntry(list, request, false);
   }
-  char* old_line = static_cast<char*>(list.ItemAt(i));
+  // The lines taken out are released as they go.
   if (IsEmptyLine(request.new_name)) {
-    list.RemoveAt(i);
+    list.TakeLine(i);
   } else {
-    list.PutAt(i, CStringDuplicate(request.entry_line));
+    list.ReplaceLine(i, list.NewLine(request.entry_line));
     ++i;
   }
-  CStringDispose(old_line);
   while (i < list.ItemCount() &&
          KindOf(LineAt(list, i)) == LineKind::kContinuation) {
-    char* continuation = LineAt(list, i);
-    list.RemoveAt(i);
-    CStringDispose(continuation);
+    list.TakeLine(i);
   }
-  list.set_clean(false);
   return EditOutcome::kChanged;
 }
 

@@ -23,6 +23,7 @@ enum class HeapSite : unsigned {
   kLineCopy = 0x0001,
   kItemTable = 0x0002,
   kObject = 0x0003,
+  kFileBuffer = 0x0004,  // the list file's bytes as loaded
 };
 
 class HeapOverflow : public std::exception {

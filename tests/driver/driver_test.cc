@@ -503,9 +503,9 @@ TEST(DriverStatus, ZeroUnchangedOneWrittenTwoRefused) {
        {"/CLEAN"}, 1, "Sorry, Not Implemented !\r\n", "", nullptr},
       {"list file is a directory", kDirectory, "files.bbs",
        {"/", "NEW.ZIP", "n"}, 2, "", nullptr, ": Is a directory\n"},
+      // Its lock cannot be taken, before any edit is made.
       {"list in a missing directory", kMissing, "nodir/files.bbs",
-       {"/", "NEW.ZIP", "n"}, 2, "Adding to group .\r\n", nullptr,
-       ": No such file or directory\n"},
+       {"/", "NEW.ZIP", "n"}, 2, "", nullptr, ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -588,7 +588,8 @@ TEST(DriverHeapOverflow, StopsWithRuntimeError203AndKeepsTheList) {
       ASSERT_GE(out.size(), 33u);
       last_error = out.substr(out.size() - 33);
       EXPECT_TRUE(last_error == "Runtime error   203 at 0001:0000." ||
-                  last_error == "Runtime error   203 at 0002:0000.")
+                  last_error == "Runtime error   203 at 0002:0000." ||
+                  last_error == "Runtime error   203 at 0004:0000.")
           << out;
       std::string before_error = out.substr(0, out.size() - 33);
       EXPECT_TRUE(before_error == kBannerLine ||
@@ -598,8 +599,9 @@ TEST(DriverHeapOverflow, StopsWithRuntimeError203AndKeepsTheList) {
       EXPECT_EQ(kList, ReadFileBytes(list));
       EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
     }
-    // Five lines with text, the file name and the entry line: each a block.
-    EXPECT_GE(failures, 7);
+    // The file name, the file's bytes, the item table and the entry line:
+    // each a block. The lines stay in the file's bytes.
+    EXPECT_GE(failures, 4);
     // The last block asked for is the copy of the entry line.
     EXPECT_EQ("Runtime error   203 at 0001:0000.", last_error);
   }

@@ -340,7 +340,7 @@ TEST(E2eRefusals, ListInAMissingDirectoryIsNotCreated) {
   ScopedTempDir dir;
   RunResult result =
       RunProgram({"nodir/files.bbs", "/", "NEW.ZIP"}, dir.path());
-  EXPECT_EQ(std::string(kBanner) + "Adding to group .\r\n", result.out);
+  EXPECT_EQ(kBanner, result.out);
   EXPECT_EQ(2, result.status);
   EXPECT_EQ("fbrenew: nodir/files.bbs: No such file or directory\n",
             result.err);

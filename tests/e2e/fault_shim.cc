@@ -62,6 +62,7 @@ struct Fault {
   FsyncFn real_fsync = nullptr;
   CloseFn real_close = nullptr;
   RenameFn real_rename = nullptr;
+  RenameFn real_link = nullptr;
 };
 
 Fault fault;
@@ -81,6 +82,7 @@ void Setup() {
   fault.real_fsync = reinterpret_cast<FsyncFn>(dlsym(RTLD_NEXT, "fsync"));
   fault.real_close = reinterpret_cast<CloseFn>(dlsym(RTLD_NEXT, "close"));
   fault.real_rename = reinterpret_cast<RenameFn>(dlsym(RTLD_NEXT, "rename"));
+  fault.real_link = reinterpret_cast<RenameFn>(dlsym(RTLD_NEXT, "link"));
   const char* log = std::getenv("FBRENEW_FAULT_LOG");
   if (log != nullptr && *log != 0) {
     fault.log = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -231,6 +233,13 @@ int close(int fd) {
 int rename(const char* from, const char* to) {
   if (Wants("rename") && InDirectory(to)) return Fail("rename");
   return fault.real_rename(from, to);
+}
+
+// A list that did not exist is put in place with link: the same step as a
+// rename, and it fails the same way.
+int link(const char* from, const char* to) {
+  if (Wants("rename") && InDirectory(to)) return Fail("rename");
+  return fault.real_link(from, to);
 }
 
 }  // extern "C"

@@ -298,14 +298,17 @@ TEST(E2eFaults, AddressSpaceLimitGivesRuntimeError203) {
   WriteFileBytes(dir.File("files.bbs"), list);
   RunResult result = RunProgram(kReplace, dir.path(), options);
   EXPECT_EQ(203, result.status);
-  // The place is a line copy (0001), the item table (0002) or the C++
-  // library's own allocation (0000), whichever came first.
+  // The place is a line copy (0001), the item table (0002), the file's
+  // bytes (0004) or the C++ library's own allocation (0000), whichever came
+  // first.
   EXPECT_TRUE(result.out ==
                   std::string(kBanner) + "Runtime error   203 at 0000:0000." ||
               result.out ==
                   std::string(kBanner) + "Runtime error   203 at 0001:0000." ||
               result.out ==
-                  std::string(kBanner) + "Runtime error   203 at 0002:0000.")
+                  std::string(kBanner) + "Runtime error   203 at 0002:0000." ||
+              result.out ==
+                  std::string(kBanner) + "Runtime error   203 at 0004:0000.")
       << result.out;
   EXPECT_EQ("", result.err);
   EXPECT_TRUE(ReadFileBytes(dir.File("files.bbs")) == list)

@@ -1,0 +1,31 @@
+// The entry line: the one line the program writes for a new file, its name
+// and then its description.
+#ifndef FBRENEW_LISTEDIT_ENTRY_LINE_H_
+#define FBRENEW_LISTEDIT_ENTRY_LINE_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace fbrenew {
+
+// The longest entry line the description words may make.
+constexpr std::size_t kEntryLineLength = 201;
+// The width of the name field: a shorter name is padded with blanks to it.
+constexpr int kNameFieldWidth = 12;
+
+// The new name padded with blanks to 12 characters (a longer name stands
+// whole), then one blank and each description word, at most 201 characters.
+// A name alone may be longer than that: it is never cut. Returns false when
+// description text had to be dropped.
+bool ComposeEntryLine(const std::string& new_name,
+                      const std::vector<std::string>& description,
+                      std::string* entry_line);
+
+// True when `text` holds a CR or LF (which would make two lines of it when
+// the list is read again) or a Ctrl-Z (which would end the lines there).
+bool HoldsLineBreak(const std::string& text);
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_LISTEDIT_ENTRY_LINE_H_

@@ -1,0 +1,113 @@
+#include "session/edit_session.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "listedit/entry_line.h"
+#include "listedit/list_edit.h"
+
+namespace fbrenew {
+namespace {
+
+const char kCrLf[] = "\r\n";
+
+std::string Seconds(double seconds) {
+  std::ostringstream text;
+  text << seconds << (seconds == 1 ? " second" : " seconds");
+  return text.str();
+}
+
+}  // namespace
+
+EditSession::EditSession(FileSystem& file_system, std::ostream& out,
+                         std::ostream& err)
+    : file_system_(file_system), out_(out), err_(err) {}
+
+EditSession::~EditSession() { Close(); }
+
+void EditSession::Diagnose(const std::string& where, const std::string& text) {
+  err_ << "fbrenew: " << where << ": " << text << '\n';
+  err_.flush();
+}
+
+bool EditSession::Open(const std::string& path, double wait_seconds) {
+  path_ = path;
+  std::string reason;
+  switch (file_system_.LockList(path, wait_seconds, &lock_, &reason)) {
+    case LockStatus::kLocked:
+      break;
+    case LockStatus::kBusy:
+      Diagnose(path, "in use by another process (waited " +
+                         Seconds(wait_seconds) + ")");
+      return false;
+    case LockStatus::kFailed:
+      Diagnose(path, reason);
+      return false;
+  }
+  file_system_.RemoveLeftovers(path);
+  list_.reset(new OptionCollection(16, 16, path.c_str(), &out_, false));
+  std::unique_ptr<ReadableFile> file;
+  FileStatus status = lock_->OpenList(&file, &reason);
+  if (status == FileStatus::kOtherError) {
+    Diagnose(path, reason);
+    return false;
+  }
+  if (list_->ReadListFile(file.get()) == LoadStatus::kFailed) {
+    Diagnose(path, list_->load_error());
+    return false;
+  }
+  return true;
+}
+
+ApplyStatus EditSession::Apply(const EditCommand& command,
+                               const std::string& where) {
+  OptionCollection& list = *list_;
+  if (command.kind == EditCommand::Kind::kClean) {
+    out_ << "Sorry, Not Implemented !" << kCrLf;
+    return ApplyStatus::kUnchanged;
+  }
+  std::string entry_line;
+  if (!ComposeEntryLine(command.new_name, command.description, &entry_line)) {
+    Diagnose(where, "description cut: the entry line is full at 201 characters");
+  }
+  bool adds_entry =
+      command.kind == EditCommand::Kind::kAdd || !command.new_name.empty();
+  if (adds_entry && HoldsLineBreak(entry_line)) {
+    Diagnose(where, "the new entry holds a CR, LF or Ctrl-Z byte");
+    return ApplyStatus::kRefused;
+  }
+  EntryRequest request{command.old_name.c_str(), command.new_name.c_str(),
+                       entry_line.c_str()};
+  EditOutcome outcome;
+  if (command.kind == EditCommand::Kind::kAdd) {
+    out_ << "Adding to group " << command.group_text << "." << kCrLf;
+    if (command.group < -32768 || command.group > 32767) {
+      outcome = AppendEntry(list, request, false);
+    } else {
+      outcome = AddEntry(list, request, static_cast<int>(command.group),
+                         command.sorted);
+    }
+  } else {
+    outcome = ReplaceEntry(list, request);
+  }
+  switch (outcome) {
+    case EditOutcome::kUnchanged:
+      return ApplyStatus::kUnchanged;
+    case EditOutcome::kChanged:
+      return ApplyStatus::kChanged;
+    case EditOutcome::kFull:
+      break;
+  }
+  Diagnose(where, "the list is full (16380 lines); the entry was not added");
+  return ApplyStatus::kRefused;
+}
+
+SaveStatus EditSession::Save() {
+  SaveStatus status = list_->WriteListFile(file_system_);
+  if (status == SaveStatus::kFailed) Diagnose(path_, list_->save_error());
+  return status;
+}
+
+void EditSession::Close() { lock_.reset(); }
+
+}  // namespace fbrenew

@@ -1,0 +1,74 @@
+// An edit session: one run's work on one list. The list is locked against
+// other runs and loaded, one or more edits are applied to it in memory, and
+// it is then saved (or only shown) and unlocked. Runs that edit the same
+// list therefore behave as if they had run one after another.
+#ifndef FBRENEW_SESSION_EDIT_SESSION_H_
+#define FBRENEW_SESSION_EDIT_SESSION_H_
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "collection/option_collection.h"
+#include "filesystem/file_system.h"
+#include "session/edit_command.h"
+
+namespace fbrenew {
+
+// How long a run waits for another run's lock unless told otherwise.
+constexpr double kDefaultWaitSeconds = 30;
+
+// What applying one edit came to.
+enum class ApplyStatus {
+  kUnchanged,  // the list is as it was
+  kChanged,    // a line was inserted, replaced or removed
+  kRefused,    // the edit cannot be made; nothing of it was applied
+};
+
+class EditSession {
+ public:
+  // Messages of the edits ("Adding to group 3.") and collection reports go
+  // to `out`; diagnostics, one line each, to `err`.
+  EditSession(FileSystem& file_system, std::ostream& out, std::ostream& err);
+  ~EditSession();
+  EditSession(const EditSession&) = delete;
+  EditSession& operator=(const EditSession&) = delete;
+
+  // Locks the list at `path`, waiting up to `wait_seconds` for another
+  // holder, removes what killed runs left beside it, and loads it. Returns
+  // false when the list cannot be locked or read; the reason is written to
+  // `err` then, and the list is left as it was.
+  bool Open(const std::string& path, double wait_seconds);
+
+  // Applies `command` to the loaded list. Warnings and a refusal are written
+  // to `err` as "fbrenew: <where>: <text>", `where` naming the list or the
+  // line of a commands file.
+  ApplyStatus Apply(const EditCommand& command, const std::string& where);
+
+  // True when an applied edit changed the list (or it is to be created).
+  bool Changed() const { return !list_->clean(); }
+
+  // Writes the list back when it changed, replacing it in one step.
+  // kFailed: the list is as it was and the reason was written to `err`.
+  SaveStatus Save();
+
+  // Lets go of the lock; the session is done.
+  void Close();
+
+  OptionCollection& list() { return *list_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void Diagnose(const std::string& where, const std::string& text);
+
+  FileSystem& file_system_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::string path_;
+  std::unique_ptr<ListLock> lock_;
+  std::unique_ptr<OptionCollection> list_;
+};
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_SESSION_EDIT_SESSION_H_
