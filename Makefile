@@ -58,14 +58,19 @@ package-test: package
 # The Windows program, cross-built with mingw-w64: $(WINDOWS_BUILD)/fbrenew.exe.
 WINDOWS_BUILD ?= build-windows
 
-windows:
+$(WINDOWS_BUILD)/CMakeCache.txt:
 	$(CMAKE) -S . -B $(WINDOWS_BUILD) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DFBRENEW_BUILD_TESTS=OFF
-	$(CMAKE) --build $(WINDOWS_BUILD) -j $(JOBS)
+	  -DCMAKE_BUILD_TYPE=Release
 
-# The end-to-end tests of the Linux build, run against fbrenew.exe under wine.
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	$(CMAKE) --build $(WINDOWS_BUILD) -j $(JOBS) --target fbrenew
+
+# Under wine: the unit tests built for Windows (the in-process fault tests
+# among them), then the end-to-end tests of the Linux build run against
+# fbrenew.exe.
 test-windows: build windows
+	$(CMAKE) --build $(WINDOWS_BUILD) -j $(JOBS) --target fbrenew_unit_tests
 	tests/windows/run_e2e_under_wine.sh $(BUILD) $(WINDOWS_BUILD)
 
 # Every test again with AddressSanitizer (LeakSanitizer on) and

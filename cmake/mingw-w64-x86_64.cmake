@@ -5,8 +5,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(FBRENEW_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${FBRENEW_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${FBRENEW_MINGW_PREFIX}-g++)
+# The POSIX-threads variant: its C++ library has std::mutex, which
+# GoogleTest needs. Everything is linked statically, threads library included.
+set(CMAKE_C_COMPILER ${FBRENEW_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${FBRENEW_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${FBRENEW_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${FBRENEW_MINGW_PREFIX})

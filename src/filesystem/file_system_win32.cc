@@ -1,9 +1,12 @@
-#include "collection/file_io.h"
-
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
+#include <string>
+#include <vector>
+
+#include "filesystem/file_system.h"
 
 namespace fbrenew {
 namespace {
@@ -106,11 +109,6 @@ std::string ErrorText(DWORD error) {
 
 std::string LastErrorText() { return ErrorText(GetLastError()); }
 
-// The handle in the `long` the interface keeps: Windows handles carry only
-// 32 significant bits, even in a 64-bit process.
-HANDLE AsHandle(long value) { return LongToHandle(value); }
-long AsLong(HANDLE handle) { return HandleToLong(handle); }
-
 // File names arrive as the command line gave them: in the process's ANSI
 // code page, which is UTF-8 where the system is set up so.
 bool Widen(const char* name, std::wstring* wide, std::string* reason) {
@@ -192,16 +190,35 @@ std::wstring ResolveLinks(const std::wstring& path) {
   return target;
 }
 
-// The temporary file's name: the target's directory, a dot, the target's
-// own name and a suffix that the attempt number varies.
-std::wstring TemporaryName(const std::wstring& target, unsigned attempt) {
-  std::wstring::size_type cut = target.find_last_of(L"\\/");
-  if (cut == std::wstring::npos) {
-    // "C:files.bbs" lies in drive C's current directory.
-    cut = target.size() >= 2 && target[1] == L':' ? 2 : 0;
-  } else {
-    ++cut;
+// Where the file name of `path` begins.
+std::wstring::size_type NameStart(const std::wstring& path) {
+  std::wstring::size_type cut = path.find_last_of(L"\\/");
+  if (cut != std::wstring::npos) return cut + 1;
+  // "C:files.bbs" lies in drive C's current directory.
+  return path.size() >= 2 && path[1] == L':' ? 2 : 0;
+}
+
+// The directory part of `path`, with its separator ("" for a bare name).
+std::wstring DirectoryPart(const std::wstring& path) {
+  return path.substr(0, NameStart(path));
+}
+
+constexpr std::size_t kTempRandom = 6;
+
+// The temporary file's name before its six random characters: the target's
+// directory, a dot, the target's own name (cut so that the whole stays
+// within the 255 characters a name may hold) and ".fbrenew-".
+std::wstring TemporaryPrefix(const std::wstring& target) {
+  std::wstring base = target.substr(NameStart(target));
+  if (base.size() > 255 - 1 - 9 - kTempRandom) {
+    base.resize(255 - 1 - 9 - kTempRandom);
   }
+  return DirectoryPart(target) + L"." + base + L".fbrenew-";
+}
+
+// The temporary file's name: the prefix and a suffix that the attempt
+// number varies.
+std::wstring TemporaryName(const std::wstring& target, unsigned attempt) {
   static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
   // Process id and clock, mixed so that every bit reaches the six digits.
   unsigned long long seed =
@@ -217,194 +234,510 @@ std::wstring TemporaryName(const std::wstring& target, unsigned attempt) {
     seed /= 36;
   }
   suffix[6] = L'\0';
-  // A name component holds at most 255 characters: a long list name is cut
-  // so that its temporary file can still be made.
-  std::wstring base = target.substr(cut);
-  if (base.size() > 255 - 16) base.resize(255 - 16);
-  return target.substr(0, cut) + L"." + base + L".fbrenew-" + suffix;
+  return TemporaryPrefix(target) + suffix;
 }
 
-// The std::string members of AtomicFileWriter hold the wide paths as their
-// raw bytes, so that no name is lost to a code page round trip.
-std::string Pack(const std::wstring& wide) {
-  return std::string(reinterpret_cast<const char*>(wide.data()),
-                     wide.size() * sizeof(wchar_t));
-}
-std::wstring Unpack(const std::string& packed) {
-  return std::wstring(reinterpret_cast<const wchar_t*>(packed.data()),
-                      packed.size() / sizeof(wchar_t));
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point DeadlineAfter(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(
+                                seconds > 0 ? seconds : 0));
 }
 
-}  // namespace
-
-InputFile::~InputFile() {
-  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+// Milliseconds left until `deadline`, for the wait functions.
+DWORD MillisecondsUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - Clock::now());
+  return left.count() <= 0 ? 0 : static_cast<DWORD>(left.count());
 }
 
-FileStatus InputFile::Open(const char* name, std::string* reason) {
-  std::wstring path;
-  if (!Widen(name, &path, reason)) return FileStatus::kOtherError;
-  path = UsablePath(path);
-  // Others may read the list meanwhile, but not write it.
+// Another program has the file open in a way that keeps us out: worth
+// waiting for, unlike other failures.
+bool IsInUse(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_USER_MAPPED_FILE;
+}
+
+// --- Reading -----------------------------------------------------------------
+
+class WinReadableFile : public ReadableFile {
+ public:
+  WinReadableFile(HANDLE file, std::uint64_t size, bool owned)
+      : file_(file), size_(size), owned_(owned) {}
+  ~WinReadableFile() override {
+    if (owned_) CloseHandle(file_);
+  }
+
+  long Read(char* buffer, std::size_t size, std::string* reason) override {
+    DWORD wanted =
+        size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size);
+    DWORD count = 0;
+    if (!ReadFile(file_, buffer, wanted, &count, nullptr)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+      *reason = LastErrorText();
+      return -1;
+    }
+    return static_cast<long>(count);
+  }
+  std::uint64_t SizeHint() const override { return size_; }
+
+ private:
+  HANDLE file_;
+  std::uint64_t size_;
+  bool owned_;
+};
+
+// Opens `path` as a regular file for reading with the given sharing;
+// INVALID_HANDLE_VALUE with `status`, `error` and `reason` set when it
+// cannot be.
+HANDLE OpenRegularFile(const std::wstring& path, DWORD share,
+                       FileStatus* status, DWORD* error, std::string* reason,
+                       std::uint64_t* size) {
   HANDLE file = CreateFileW(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      *reason = ErrorText(error);
-      return FileStatus::kNotFound;
+    *error = GetLastError();
+    if (*error == ERROR_FILE_NOT_FOUND) {
+      *reason = ErrorText(*error);
+      *status = FileStatus::kNotFound;
+      return file;
     }
     // Opening a directory as a file is refused as access denied.
-    *reason = error == ERROR_ACCESS_DENIED && IsDirectory(path)
+    *reason = *error == ERROR_ACCESS_DENIED && IsDirectory(path)
                   ? "Is a directory"
-                  : ErrorText(error);
-    return FileStatus::kOtherError;
+                  : ErrorText(*error);
+    *status = FileStatus::kOtherError;
+    return file;
   }
+  *error = 0;
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(file) != FILE_TYPE_DISK ||
       !GetFileInformationByHandle(file, &info)) {
     *reason = "not a regular file";
     CloseHandle(file);
-    return FileStatus::kOtherError;
+    *status = FileStatus::kOtherError;
+    return INVALID_HANDLE_VALUE;
   }
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     *reason = "Is a directory";
     CloseHandle(file);
-    return FileStatus::kOtherError;
+    *status = FileStatus::kOtherError;
+    return INVALID_HANDLE_VALUE;
   }
-  handle_ = AsLong(file);
-  return FileStatus::kOkay;
+  *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+          info.nFileSizeLow;
+  *status = FileStatus::kOkay;
+  return file;
 }
 
-long InputFile::Read(char* buffer, std::size_t size, std::string* reason) {
-  DWORD wanted = size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size);
-  DWORD count = 0;
-  if (!ReadFile(AsHandle(handle_), buffer, wanted, &count, nullptr)) {
-    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+// --- Locking -----------------------------------------------------------------
+
+// The name every run gives the lock of the list at `target`: the list's
+// full path as the system resolves it (links followed, the case of each
+// part as stored), folded to lower case and hashed into a mutex name.
+bool LockName(const std::wstring& target, std::wstring* name,
+              std::string* reason) {
+  std::wstring directory = DirectoryPart(target);
+  if (directory.empty()) directory = L".";
+  HANDLE handle = CreateFileW(
+      directory.c_str(), 0,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
     *reason = LastErrorText();
-    return -1;
-  }
-  return static_cast<long>(count);
-}
-
-AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
-
-void AtomicFileWriter::Abandon() {
-  if (handle_ != -1) CloseHandle(AsHandle(handle_));
-  handle_ = -1;
-  if (temp_exists_) DeleteFileW(Unpack(temp_).c_str());
-  temp_exists_ = false;
-}
-
-bool AtomicFileWriter::Begin(const char* name, std::string* reason) {
-  std::wstring path;
-  if (!Widen(name, &path, reason)) return false;
-  std::wstring target = ResolveLinks(UsablePath(path));
-  target_ = Pack(target);
-  // A read-only list is not replaced: the mark says the file is not to be
-  // changed, and Windows itself refuses to replace such a file.
-  DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    *reason = ErrorText(ERROR_ACCESS_DENIED);
     return false;
   }
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::wstring temp = TemporaryName(target, attempt);
-    // The name is kept before the file exists, so that nothing is allocated
-    // between creating the file and knowing its name: Abandon must find it.
-    temp_ = Pack(temp);
-    // CREATE_NEW: the name is ours alone, or the call fails.
-    HANDLE file =
-        CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      handle_ = AsLong(file);
-      temp_exists_ = true;
-      return true;
-    }
-    DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
-      std::wstring::size_type cut = target.find_last_of(L"\\/");
-      std::wstring folder =
-          cut == std::wstring::npos ? L"." : target.substr(0, cut);
-      *reason = "cannot create a file in directory " + Narrow(folder) + ": " +
-                ErrorText(error);
-      return false;
-    }
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      *reason = ErrorText(error);
-      return false;
-    }
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, &full[0],
+                                           static_cast<DWORD>(full.size()),
+                                           FILE_NAME_NORMALIZED);
+  if (length >= full.size()) {
+    full.assign(length + 1, L'\0');
+    length = GetFinalPathNameByHandleW(handle, &full[0],
+                                       static_cast<DWORD>(full.size()),
+                                       FILE_NAME_NORMALIZED);
   }
-  *reason = ErrorText(ERROR_FILE_EXISTS);
-  return false;
+  CloseHandle(handle);
+  if (length == 0 || length >= full.size()) {
+    full = directory;
+  } else {
+    full.resize(length);
+  }
+  full += L"\\" + target.substr(NameStart(target));
+  CharLowerBuffW(&full[0], static_cast<DWORD>(full.size()));
+  // FNV-1a over the UTF-16 units.
+  unsigned long long hash = 14695981039346656037ull;
+  for (wchar_t c : full) {
+    hash ^= static_cast<unsigned long long>(c);
+    hash *= 1099511628211ull;
+  }
+  wchar_t text[64];
+  std::swprintf(text, 64, L"fbrenew-list-%016llx", hash);
+  *name = text;
+  return true;
 }
 
-bool AtomicFileWriter::Write(const char* data, std::size_t size,
-                             std::string* reason) {
-  while (size > 0) {
-    DWORD wanted =
-        size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(AsHandle(handle_), data, wanted, &written, nullptr)) {
+// A mutex that every session on the machine sees when it may, else one for
+// this session's programs.
+HANDLE OpenLockMutex(const std::wstring& name) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
+  if (mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED) {
+    mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+  }
+  return mutex;
+}
+
+class WinListLock;
+
+// The list this process holds locked, so that its save can let go of the
+// list's handle just before the new version takes the list's place. The
+// program runs one thread.
+WinListLock* held_lock = nullptr;
+
+class WinListLock : public ListLock {
+ public:
+  WinListLock(HANDLE mutex, HANDLE file, std::uint64_t size,
+              std::wstring target, double wait_seconds)
+      : mutex_(mutex),
+        file_(file),
+        size_(size),
+        target_(std::move(target)),
+        wait_seconds_(wait_seconds) {
+    held_lock = this;
+  }
+  ~WinListLock() override {
+    {
+      if (held_lock == this) held_lock = nullptr;
+    }
+    LetGoOfList();
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+
+  FileStatus OpenList(std::unique_ptr<ReadableFile>* file,
+                      std::string*) override {
+    if (file_ == INVALID_HANDLE_VALUE) return FileStatus::kNotFound;
+    SetFilePointer(file_, 0, nullptr, FILE_BEGIN);
+    file->reset(new WinReadableFile(file_, size_, false));
+    return FileStatus::kOkay;
+  }
+
+  // The handle keeps other programs from writing the list while it is
+  // edited; it must go before the list itself can be replaced.
+  void LetGoOfList() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+  const std::wstring& target() const { return target_; }
+  double wait_seconds() const { return wait_seconds_; }
+
+ private:
+  HANDLE mutex_;
+  HANDLE file_;
+  std::uint64_t size_;
+  std::wstring target_;
+  double wait_seconds_;
+};
+
+// --- Saving ------------------------------------------------------------------
+
+// Ctrl-C and Ctrl-Break wait while a save runs: the list ends up old or
+// new, with nothing left beside it.
+BOOL WINAPI IgnoreStopRequest(DWORD) { return TRUE; }
+
+class StopRequestsHeld {
+ public:
+  StopRequestsHeld() { SetConsoleCtrlHandler(IgnoreStopRequest, TRUE); }
+  ~StopRequestsHeld() { SetConsoleCtrlHandler(IgnoreStopRequest, FALSE); }
+};
+
+// Marks the open file to be deleted when its last handle closes (also when
+// the process is killed), or takes the mark off again.
+bool SetDeleteOnClose(HANDLE file, bool on) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = on ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+class WinNewFile : public NewFile {
+ public:
+  WinNewFile(std::wstring target, HANDLE file, std::wstring temp,
+             bool delete_on_close, double retry_seconds)
+      : target_(std::move(target)),
+        file_(file),
+        temp_(std::move(temp)),
+        delete_on_close_(delete_on_close),
+        retry_seconds_(retry_seconds) {}
+  ~WinNewFile() override { Abandon(); }
+
+  bool Write(const char* data, std::size_t size, std::string* reason) override {
+    while (size > 0) {
+      DWORD wanted =
+          size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size);
+      DWORD written = 0;
+      if (!WriteFile(file_, data, wanted, &written, nullptr)) {
+        *reason = LastErrorText();
+        Abandon();
+        return false;
+      }
+      if (written == 0) {
+        *reason = ErrorText(ERROR_DISK_FULL);
+        Abandon();
+        return false;
+      }
+      data += written;
+      size -= written;
+    }
+    return true;
+  }
+
+  bool Sync(std::string* reason) override {
+    // The new file keeps the old one's hidden, system and archive marks.
+    DWORD old_attributes = GetFileAttributesW(target_.c_str());
+    if (old_attributes != INVALID_FILE_ATTRIBUTES) {
+      DWORD kept = old_attributes &
+                   (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+      if (kept != 0) {
+        FILE_BASIC_INFO basic = {};
+        basic.FileAttributes = kept;
+        SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic);
+      }
+    }
+    if (!FlushFileBuffers(file_)) {
       *reason = LastErrorText();
       Abandon();
       return false;
     }
-    if (written == 0) {
-      *reason = ErrorText(ERROR_DISK_FULL);
+    return true;
+  }
+
+  bool Close(std::string* reason) override {
+    // Complete: from here the file must outlive its handle.
+    if (delete_on_close_ && !SetDeleteOnClose(file_, false)) {
+      *reason = LastErrorText();
       Abandon();
       return false;
     }
-    data += written;
-    size -= written;
+    delete_on_close_ = false;
+    HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(file)) {
+      *reason = LastErrorText();
+      Abandon();
+      return false;
+    }
+    return true;
   }
-  return true;
-}
 
-bool AtomicFileWriter::Commit(std::string* reason) {
-  HANDLE file = AsHandle(handle_);
-  std::wstring target = Unpack(target_);
-  std::wstring temp = Unpack(temp_);
-  // The new file keeps the old one's hidden, system and archive marks.
-  DWORD old_attributes = GetFileAttributesW(target.c_str());
-  if (old_attributes != INVALID_FILE_ATTRIBUTES) {
-    DWORD kept = old_attributes &
-                 (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (kept != 0) {
-      FILE_BASIC_INFO basic = {};
-      basic.FileAttributes = kept;
-      SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  bool Replace(std::string* reason) override {
+    bool existed = GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    {
+      if (held_lock != nullptr && held_lock->target() == target_) {
+        held_lock->LetGoOfList();
+      }
+    }
+    // Replace in one step. No MOVEFILE_COPY_ALLOWED: a copy across volumes
+    // would not be atomic, and the temporary file sits beside the target
+    // anyway. Write-through returns only once the rename is on disk. A list
+    // that was not there is created only if it is still not there. Another
+    // program that has the list open holds the rename up for a while.
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (existed) flags |= MOVEFILE_REPLACE_EXISTING;
+    Clock::time_point deadline = DeadlineAfter(retry_seconds_);
+    for (;;) {
+      if (MoveFileExW(temp_.c_str(), target_.c_str(), flags)) break;
+      DWORD error = GetLastError();
+      if ((IsInUse(error) || error == ERROR_ACCESS_DENIED) &&
+          !IsDirectory(target_) && Clock::now() < deadline) {
+        Sleep(50);
+        continue;
+      }
+      if (!existed &&
+          (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+        *reason = "the list was created by another program meanwhile";
+      } else if (error == ERROR_ACCESS_DENIED && IsDirectory(target_)) {
+        *reason = "Is a directory";
+      } else {
+        *reason = ErrorText(error);
+      }
+      Abandon();
+      return false;
+    }
+    temp_exists_ = false;
+    return true;
+  }
+
+ private:
+  void Abandon() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    // A file marked delete-on-close went with its handle.
+    if (temp_exists_ && !delete_on_close_) DeleteFileW(temp_.c_str());
+    temp_exists_ = false;
+  }
+
+  StopRequestsHeld held_;
+  std::wstring target_;
+  HANDLE file_;
+  std::wstring temp_;
+  bool delete_on_close_;
+  double retry_seconds_;
+  bool temp_exists_ = true;
+};
+
+// --- The file system ---------------------------------------------------------
+
+class WinFileSystem : public FileSystem {
+ public:
+  LockStatus LockList(const std::string& path, double wait_seconds,
+                      std::unique_ptr<ListLock>* lock,
+                      std::string* reason) override {
+    std::wstring wide;
+    if (!Widen(path.c_str(), &wide, reason)) return LockStatus::kFailed;
+    std::wstring target = ResolveLinks(UsablePath(wide));
+    std::wstring name;
+    if (!LockName(target, &name, reason)) return LockStatus::kFailed;
+    HANDLE mutex = OpenLockMutex(name);
+    if (mutex == nullptr) {
+      *reason = LastErrorText();
+      return LockStatus::kFailed;
+    }
+    Clock::time_point deadline = DeadlineAfter(wait_seconds);
+    DWORD waited = WaitForSingleObject(mutex, MillisecondsUntil(deadline));
+    // An abandoned mutex was held by a run that died: it is ours now.
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      CloseHandle(mutex);
+      if (waited == WAIT_TIMEOUT) return LockStatus::kBusy;
+      *reason = LastErrorText();
+      return LockStatus::kFailed;
+    }
+    // Other programs may read the list meanwhile, but not write it; one that
+    // is writing it now is waited for.
+    for (;;) {
+      FileStatus status;
+      DWORD error;
+      std::uint64_t size = 0;
+      HANDLE file =
+          OpenRegularFile(target, FILE_SHARE_READ, &status, &error, reason, &size);
+      if (status == FileStatus::kOkay || status == FileStatus::kNotFound) {
+        lock->reset(new WinListLock(mutex, file, size, target, wait_seconds));
+        return LockStatus::kLocked;
+      }
+      if (!IsInUse(error) || Clock::now() >= deadline) {
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        return IsInUse(error) ? LockStatus::kBusy : LockStatus::kFailed;
+      }
+      Sleep(50);
     }
   }
-  if (!FlushFileBuffers(file)) {
-    *reason = LastErrorText();
-    Abandon();
+
+  FileStatus OpenForReading(const std::string& path,
+                            std::unique_ptr<ReadableFile>* file,
+                            std::string* reason) override {
+    std::wstring wide;
+    if (!Widen(path.c_str(), &wide, reason)) return FileStatus::kOtherError;
+    FileStatus status;
+    DWORD error;
+    std::uint64_t size = 0;
+    // Others may read the file meanwhile, but not write it.
+    HANDLE handle = OpenRegularFile(UsablePath(wide), FILE_SHARE_READ, &status,
+                                    &error, reason, &size);
+    if (status != FileStatus::kOkay) return status;
+    file->reset(new WinReadableFile(handle, size, true));
+    return FileStatus::kOkay;
+  }
+
+  bool CreateNewVersion(const std::string& path, std::unique_ptr<NewFile>* file,
+                        std::string* reason) override {
+    std::wstring wide;
+    if (!Widen(path.c_str(), &wide, reason)) return false;
+    std::wstring target = ResolveLinks(UsablePath(wide));
+    // A read-only list is not replaced: the mark says the file is not to be
+    // changed, and Windows itself refuses to replace such a file.
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      *reason = ErrorText(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    double retry_seconds = 0;
+    {
+      if (held_lock != nullptr && held_lock->target() == target) {
+        retry_seconds = held_lock->wait_seconds();
+      }
+    }
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+      std::wstring temp = TemporaryName(target, attempt);
+      // CREATE_NEW: the name is ours alone, or the call fails. No sharing:
+      // a run cleaning up leftovers cannot remove it while it is open.
+      HANDLE handle = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                  0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        // Until it is complete, the file goes with its handle: a run killed
+        // meanwhile leaves nothing in the download area.
+        bool delete_on_close = SetDeleteOnClose(handle, true);
+        file->reset(new WinNewFile(target, handle, temp, delete_on_close,
+                                   retry_seconds));
+        return true;
+      }
+      DWORD error = GetLastError();
+      if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+        std::wstring folder = DirectoryPart(target);
+        if (folder.empty()) folder = L".";
+        *reason = "cannot create a file in directory " + Narrow(folder) +
+                  ": " + ErrorText(error);
+        return false;
+      }
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+        *reason = ErrorText(error);
+        return false;
+      }
+    }
+    *reason = ErrorText(ERROR_FILE_EXISTS);
     return false;
   }
-  handle_ = -1;
-  if (!CloseHandle(file)) {
-    *reason = LastErrorText();
-    Abandon();
-    return false;
+
+  int RemoveLeftovers(const std::string& path) override {
+    std::wstring wide;
+    std::string ignored;
+    if (!Widen(path.c_str(), &wide, &ignored)) return 0;
+    std::wstring prefix = TemporaryPrefix(ResolveLinks(UsablePath(wide)));
+    std::wstring::size_type name_start = NameStart(prefix);
+    std::wstring name_prefix = prefix.substr(name_start);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((prefix + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    std::vector<std::wstring> names;
+    do {
+      std::wstring name = found.cFileName;
+      if (name.size() == name_prefix.size() + kTempRandom &&
+          name.compare(0, name_prefix.size(), name_prefix) == 0 &&
+          (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        names.push_back(name);
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    int removed = 0;
+    // A run that is still writing has its file open without sharing: the
+    // delete fails for it.
+    for (const std::wstring& name : names) {
+      if (DeleteFileW((prefix.substr(0, name_start) + name).c_str())) ++removed;
+    }
+    return removed;
   }
-  // Replace in one step. No MOVEFILE_COPY_ALLOWED: a copy across volumes
-  // would not be atomic, and the temporary file sits beside the target
-  // anyway. Write-through returns only once the rename is on disk.
-  if (!MoveFileExW(temp.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DWORD error = GetLastError();
-    *reason = error == ERROR_ACCESS_DENIED && IsDirectory(target)
-                  ? "Is a directory"
-                  : ErrorText(error);
-    Abandon();
-    return false;
-  }
-  temp_exists_ = false;
-  return true;
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static WinFileSystem file_system;
+  return file_system;
 }
 
 }  // namespace fbrenew

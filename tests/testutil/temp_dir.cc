@@ -1,49 +1,62 @@
 #include "testutil/temp_dir.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace fbrenew {
 namespace {
 
-void RemoveTree(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) {
-    chmod(path.c_str(), 0700);
-    if (DIR* dir = opendir(path.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") RemoveTree(path + "/" + name);
-      }
-      closedir(dir);
+namespace fs = std::filesystem;
+
+// Removes `path` and everything below it, making directories that a test
+// left read-only writable first.
+void RemoveTree(const fs::path& path) {
+  std::error_code error;
+  fs::file_status status = fs::symlink_status(path, error);
+  if (error || !fs::exists(status)) return;
+  if (fs::is_directory(status)) {
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(path, error), end; !error && it != end;
+         it.increment(error)) {
+      children.push_back(it->path());
     }
-    rmdir(path.c_str());
+    for (const fs::path& child : children) RemoveTree(child);
   } else {
-    unlink(path.c_str());
+    // A read-only file on Windows cannot be removed until it is writable.
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add,
+                    error);
   }
+  fs::remove(path, error);
 }
 
 }  // namespace
 
 ScopedTempDir::ScopedTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") +
-                        "/fbrenew-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back(0);
-  if (mkdtemp(buffer.data()) == nullptr) {
-    throw std::runtime_error("cannot create a temporary directory");
+  std::error_code error;
+  fs::path base = fs::temp_directory_path(error);
+  if (error) base = ".";
+  std::random_device device;
+  std::mt19937_64 random(
+      device() ^ static_cast<unsigned long long>(
+                     std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::ostringstream name;
+    name << "fbrenew-test-" << std::hex << random();
+    fs::path candidate = base / name.str();
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate.string();
+      return;
+    }
   }
-  path_ = buffer.data();
+  throw std::runtime_error("cannot create a temporary directory");
 }
 
 ScopedTempDir::~ScopedTempDir() { RemoveTree(path_); }
@@ -66,18 +79,16 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
 }
 
 std::string ListDirectory(const std::string& path) {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
+  std::error_code error;
+  for (fs::directory_iterator it(path, error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
   std::string result;

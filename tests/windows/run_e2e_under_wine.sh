@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the end-to-end tests against the Windows program under wine.
+# Runs the Windows unit tests, then the end-to-end tests against the Windows
+# program, under wine.
 #   run_e2e_under_wine.sh LINUX_BUILD WINDOWS_BUILD
-# LINUX_BUILD holds fbrenew_e2e_tests, WINDOWS_BUILD holds fbrenew.exe. The
+# LINUX_BUILD holds fbrenew_e2e_tests, WINDOWS_BUILD holds fbrenew.exe and
+# fbrenew_unit_tests.exe. The
 # wine prefix lives in WINDOWS_BUILD/wineprefix and is set up on first use.
 # When wine is missing or cannot run the program, this says so and fails.
 set -euo pipefail
@@ -10,6 +12,7 @@ linux_build=$(cd "${1:?LINUX_BUILD}" && pwd)
 windows_build=$(cd "${2:?WINDOWS_BUILD}" && pwd)
 tests="$linux_build/fbrenew_e2e_tests"
 exe="$windows_build/fbrenew.exe"
+unit_tests="$windows_build/fbrenew_unit_tests.exe"
 
 fail() {
   echo "test-windows: FAILED: $*" >&2
@@ -18,6 +21,7 @@ fail() {
 
 [ -x "$tests" ] || fail "$tests is not built (make build)"
 [ -f "$exe" ] || fail "$exe is not built (make windows)"
+[ -f "$unit_tests" ] || fail "$unit_tests is not built (make test-windows builds it)"
 command -v wine >/dev/null || fail "wine is not installed (Debian package: wine)"
 command -v wineserver >/dev/null || fail "wineserver is not installed (Debian package: wine)"
 # The test program splits the command at blanks.
@@ -71,6 +75,13 @@ if [ -s "$windows_build/version.err" ]; then
   head -20 "$windows_build/version.err" >&2
   fail "wine writes to standard error when it runs $exe"
 fi
+
+# The unit tests that run on Windows, in-process: the fault tests through
+# the file-system interface among them.
+status=0
+(cd "$windows_build" && timeout 1800 "${cp1252[@]}" wine "$unit_tests" "${@:3}") || status=$?
+[ "$status" -eq 0 ] || fail "unit tests of the Windows build under wine (status $status)"
+echo "test-windows: the unit tests pass under wine"
 
 # The wine server that the first run started stays up for the tests, which
 # follow each other closely, and ends by itself 3 seconds after the last.

@@ -1,0 +1,129 @@
+// Every step of a run's way to the disk failing in turn, in-process through
+// a file system that wraps the real one: the run says why with status 2,
+// the list is byte for byte as it was, and nothing is left beside it.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+#include "testutil/faulty_file_system.h"
+#include "testutil/temp_dir.h"
+
+namespace fbrenew {
+namespace {
+
+using Step = FaultyFileSystem::Step;
+
+// A list of `lines` entries, each line long enough that 2,000 lines pass
+// the 64 KiB in which a save writes its blocks.
+std::string MakeList(int lines) {
+  std::string bytes;
+  for (int i = 0; i < lines; ++i) {
+    bytes += "FILE" + std::to_string(10000 + i) +
+             ".ZIP  A file with a description of some length [" +
+             std::to_string(i) + "]\r\n";
+  }
+  return bytes;
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunOn(FileSystem& file_system, const std::vector<std::string>& words) {
+  std::vector<std::string> arguments = {"fbrenew"};
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = RunFbrenew(arguments, file_system, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(EditSessionFaults, EveryFailingStepLeavesTheListAsItWas) {
+  struct Case {
+    const char* name;
+    bool list_exists;
+    Step step;
+    int nth;
+    const char* reason;
+    std::size_t bytes_first;  // a write passes this much on first
+  };
+  const Case cases[] = {
+      {"the lock", true, Step::kLock, 1, "Permission denied", 0},
+      {"opening the list", true, Step::kOpen, 1, "Permission denied", 0},
+      {"the first read", true, Step::kRead, 1, "Input/output error", 0},
+      {"a read part-way", true, Step::kRead, 3, "Input/output error", 0},
+      {"no permission to create", true, Step::kCreate, 1, "Permission denied",
+       0},
+      {"a full disk at once", true, Step::kWrite, 1, "No space left on device",
+       0},
+      {"a full disk part-way", true, Step::kWrite, 2, "No space left on device",
+       1000},
+      {"the flush", true, Step::kSync, 1, "Input/output error", 0},
+      {"the close", true, Step::kClose, 1, "Input/output error", 0},
+      {"the rename", true, Step::kReplace, 1, "Input/output error", 0},
+      {"a new list: no permission", false, Step::kCreate, 1,
+       "Permission denied", 0},
+      {"a new list: a full disk", false, Step::kWrite, 1,
+       "No space left on device", 10},
+      {"a new list: the flush", false, Step::kSync, 1, "Input/output error", 0},
+      {"a new list: the rename", false, Step::kReplace, 1,
+       "Input/output error", 0},
+  };
+  const std::string list = MakeList(2000);  // 150 KiB: three blocks to write
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const std::string path = dir.File("files.bbs");
+    if (c.list_exists) WriteFileBytes(path, list);
+    FaultyFileSystem file_system(SystemFileSystem());
+    file_system.FailAt(c.step, c.nth, c.reason, c.bytes_first);
+    Outcome outcome = RunOn(file_system, {path, "FILE11000.ZIP", "NEW.ZIP", "n"});
+    EXPECT_TRUE(file_system.fired()) << "the step was never taken";
+    EXPECT_EQ(2, outcome.status);
+    EXPECT_EQ("FBRENEW V1.0 : Files.BBS update utility by Tarvick.\r\n",
+              outcome.out);
+    EXPECT_EQ("fbrenew: " + path + ": " + c.reason + "\n", outcome.err);
+    if (c.list_exists) {
+      EXPECT_TRUE(ReadFileBytes(path) == list) << "the list changed";
+      EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+    } else {
+      EXPECT_EQ("", ListDirectory(dir.path()));
+    }
+  }
+}
+
+TEST(EditSessionFaults, WithoutAFaultTheWrapperChangesNothing) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, MakeList(3));
+  FaultyFileSystem file_system(SystemFileSystem());
+  Outcome outcome = RunOn(file_system, {path, "FILE10001.ZIP", "NEW.ZIP", "n"});
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ("", outcome.err);
+  std::string lines = MakeList(3);
+  std::string::size_type second = lines.find("FILE10001");
+  std::string expected = lines.substr(0, second) + "NEW.ZIP      n\r\n" +
+                         lines.substr(lines.find("FILE10002"));
+  EXPECT_EQ(expected, ReadFileBytes(path));
+  EXPECT_EQ(1, file_system.calls(Step::kReplace));
+  EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+}
+
+TEST(EditSessionFaults, NothingToSaveTouchesNoFile) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, MakeList(3));
+  FaultyFileSystem file_system(SystemFileSystem());
+  Outcome outcome = RunOn(file_system, {path, "MISSING.ZIP"});
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(0, file_system.calls(Step::kCreate));
+}
+
+}  // namespace
+}  // namespace fbrenew
