@@ -119,13 +119,16 @@ RunResult RunProgram(const std::vector<std::string>& arguments,
         started + std::chrono::microseconds(options.kill_after_us));
     // A child that has ended already is a zombie until waited for: the
     // signal cannot reach another process.
-    kill(child, SIGKILL);
+    kill(child, options.kill_signal);
   }
   int wait_status = 0;
   while (waitpid(child, &wait_status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   RunResult result;
+  result.seconds = std::chrono::duration<double>(
+                       std::chrono::steady_clock::now() - started)
+                       .count();
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
                                          : 128 + WTERMSIG(wait_status);
   result.out = ReadFileBytes(out_path);

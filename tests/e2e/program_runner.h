@@ -12,6 +12,7 @@ struct RunResult {
   std::string out;
   std::string err;
   int status = -1;  // the exit status, or 128 + signal
+  double seconds = 0;  // from the start to the end of the program
 };
 
 // A resource limit for the program: setrlimit(resource) with both the soft
@@ -35,9 +36,10 @@ struct RunOptions {
   // groups (the test must be root to change users).
   int user = -1;
   int group = -1;
-  // When >= 0, the program is sent SIGKILL this many microseconds after it
-  // was started (if it is still running).
+  // When >= 0, the program is sent `kill_signal` this many microseconds
+  // after it was started (if it is still running).
   long kill_after_us = -1;
+  int kill_signal = 9;  // SIGKILL
 };
 
 // The command that starts the program: FBRENEW_TEST_PROGRAM split at blanks

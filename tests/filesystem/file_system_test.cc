@@ -1,0 +1,105 @@
+// The system's file system as the program uses it, on real files: the new
+// version of a list and what is left when it is given up, and the clean-up
+// of leftovers. Runs on every build.
+#include "filesystem/file_system.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testutil/temp_dir.h"
+
+namespace fbrenew {
+namespace {
+
+std::string ReadAll(ReadableFile& file) {
+  std::string bytes;
+  char buffer[7];  // small, so that reads come in pieces
+  std::string reason;
+  for (long count; (count = file.Read(buffer, sizeof buffer, &reason)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
+TEST(SystemFileSystem, ANewVersionReplacesTheListOnlyWhenComplete) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, "old\r\n");
+  FileSystem& file_system = SystemFileSystem();
+  std::string reason;
+  {
+    std::unique_ptr<NewFile> file;
+    ASSERT_TRUE(file_system.CreateNewVersion(path, &file, &reason)) << reason;
+    ASSERT_TRUE(file->Write("half", 4, &reason)) << reason;
+    // Given up before the rename: the old list stays, nothing beside it.
+  }
+  EXPECT_EQ("old\r\n", ReadFileBytes(path));
+  EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+  std::unique_ptr<NewFile> file;
+  ASSERT_TRUE(file_system.CreateNewVersion(path, &file, &reason)) << reason;
+  ASSERT_TRUE(file->Write("new\r\n", 5, &reason)) << reason;
+  ASSERT_TRUE(file->Sync(&reason)) << reason;
+  ASSERT_TRUE(file->Close(&reason)) << reason;
+  ASSERT_TRUE(file->Replace(&reason)) << reason;
+  file.reset();
+  EXPECT_EQ("new\r\n", ReadFileBytes(path));
+  EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+}
+
+TEST(SystemFileSystem, TheLockReadsTheListOrSaysThereIsNone) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("files.bbs");
+  FileSystem& file_system = SystemFileSystem();
+  std::string reason;
+  {
+    std::unique_ptr<ListLock> lock;
+    ASSERT_EQ(LockStatus::kLocked, file_system.LockList(path, 0, &lock, &reason))
+        << reason;
+    std::unique_ptr<ReadableFile> file;
+    EXPECT_EQ(FileStatus::kNotFound, lock->OpenList(&file, &reason));
+  }
+  // Locking creates no file.
+  EXPECT_EQ("", ListDirectory(dir.path()));
+  WriteFileBytes(path, "a list of some bytes\r\n");
+  std::unique_ptr<ListLock> lock;
+  ASSERT_EQ(LockStatus::kLocked, file_system.LockList(path, 0, &lock, &reason))
+      << reason;
+  std::unique_ptr<ReadableFile> file;
+  ASSERT_EQ(FileStatus::kOkay, lock->OpenList(&file, &reason)) << reason;
+  EXPECT_EQ(22u, file->SizeHint());
+  EXPECT_EQ("a list of some bytes\r\n", ReadAll(*file));
+  // A missing directory cannot be locked.
+  std::unique_ptr<ListLock> none;
+  EXPECT_EQ(LockStatus::kFailed,
+            file_system.LockList(dir.File("nodir/files.bbs"), 0, &none, &reason));
+  EXPECT_EQ("No such file or directory", reason);
+}
+
+TEST(SystemFileSystem, LeftoversOfThisListAreRemovedAndNothingElse) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, "A.ZIP a\r\n");
+  const char* const kLeftovers[] = {".files.bbs.fbrenew-a1B2c3",
+                                    ".files.bbs.fbrenew-ZZZZZZ"};
+  const char* const kKept[] = {".files.bbs.fbrenew-toolong1",
+                               ".other.bbs.fbrenew-a1B2c3",
+                               "files.bbs.fbrenew-a1B2c3", "files.bbs.bak"};
+  for (const char* name : kLeftovers) WriteFileBytes(dir.File(name), "x");
+  for (const char* name : kKept) WriteFileBytes(dir.File(name), "y");
+  // A save under way is not a leftover.
+  std::unique_ptr<NewFile> live;
+  std::string reason;
+  ASSERT_TRUE(SystemFileSystem().CreateNewVersion(path, &live, &reason));
+  EXPECT_EQ(2, SystemFileSystem().RemoveLeftovers(path));
+  for (const char* name : kLeftovers) {
+    EXPECT_FALSE(FileExists(dir.File(name))) << name;
+  }
+  for (const char* name : kKept) EXPECT_TRUE(FileExists(dir.File(name))) << name;
+  live.reset();
+  EXPECT_EQ("A.ZIP a\r\n", ReadFileBytes(path));
+}
+
+}  // namespace
+}  // namespace fbrenew
