@@ -1,0 +1,13 @@
+// The Windows build reads ZIP alone: Debian has no libarchive for mingw-w64.
+#include "description/archive_description.h"
+#include "description/zip_description.h"
+
+namespace fbrenew {
+
+ArchiveDescription ReadArchiveDescription(const ArchiveReader& reader) {
+  return ReadZipDescription(reader);
+}
+
+const char* ArchiveFormatsRead() { return "ZIP"; }
+
+}  // namespace fbrenew

@@ -1,0 +1,23 @@
+// A commands file: many edits for one run, one per line, each holding what
+// would follow the list file on a command line.
+#ifndef FBRENEW_DRIVER_COMMANDS_FILE_H_
+#define FBRENEW_DRIVER_COMMANDS_FILE_H_
+
+#include <string>
+#include <vector>
+
+namespace fbrenew {
+
+struct CommandsFileLine {
+  int line_number;                 // counted from 1
+  std::vector<std::string> words;  // the line's words, split at blanks
+};
+
+// The edit lines of a commands file's `bytes`. Lines end at LF, an LF after
+// a CR taking the CR with it; lines of blanks and tabs only, and lines
+// whose first character after them is ';', are skipped.
+std::vector<CommandsFileLine> SplitCommandsFile(const std::string& bytes);
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_DRIVER_COMMANDS_FILE_H_

@@ -1,0 +1,154 @@
+#include "driver/options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "session/edit_session.h"
+
+namespace fbrenew {
+namespace {
+
+// A number of seconds to wait: a decimal number from 0 up.
+bool ReadSeconds(const std::string& text, double* seconds) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value) ||
+      value < 0 || value > 1e7) {
+    return false;
+  }
+  *seconds = value;
+  return true;
+}
+
+enum class Id { kWait, kCommands, kDryRun, kBackup, kQuiet };
+
+struct OptionSpec {
+  Id id;
+  char short_name;  // 0: none
+  const char* long_name;
+  bool takes_value;
+};
+
+const OptionSpec kOptions[] = {
+    {Id::kWait, 0, "wait", true},
+    {Id::kCommands, 'f', "commands", true},
+    {Id::kDryRun, 'n', "dry-run", false},
+    {Id::kBackup, 'b', "backup", false},
+    {Id::kQuiet, 'q', "quiet", false},
+};
+
+// Stores one option; false with `error` set when its value is no good.
+bool Apply(const OptionSpec& spec, const std::string& value, Options* options,
+           std::string* error) {
+  switch (spec.id) {
+    case Id::kWait:
+      if (!ReadSeconds(value, &options->wait_seconds)) {
+        *error = "--wait needs a number of seconds, not '" + value + "'";
+        return false;
+      }
+      return true;
+    case Id::kCommands:
+      options->has_commands_file = true;
+      options->commands_file = value;
+      return true;
+    case Id::kDryRun:
+      options->dry_run = true;
+      return true;
+    case Id::kBackup:
+      options->backup = true;
+      return true;
+    case Id::kQuiet:
+      options->quiet = true;
+      return true;
+  }
+  return false;
+}
+
+std::string Named(const OptionSpec& spec) {
+  return spec.short_name != 0 ? std::string("-") + spec.short_name
+                              : std::string("--") + spec.long_name;
+}
+
+}  // namespace
+
+OptionsOutcome ParseOptions(const CommandLine& words, Options* options,
+                            int* next, std::string* error) {
+  options->wait_seconds = kDefaultWaitSeconds;
+  int count = words.WordCount();
+  int n = 1;
+  for (; n <= count; ++n) {
+    const std::string& word = words.Word(n);
+    if (word == "--") {
+      ++n;
+      break;
+    }
+    if (word == "--help" || word == "-h" || (n == 1 && word == "/?")) {
+      return OptionsOutcome::kHelp;
+    }
+    if (word == "--version") return OptionsOutcome::kVersion;
+    if (word.size() < 2 || word[0] != '-') break;
+    if (word[1] == '-') {
+      std::string name = word.substr(2);
+      std::string value;
+      bool has_value = false;
+      std::string::size_type equals = name.find('=');
+      if (equals != std::string::npos) {
+        value = name.substr(equals + 1);
+        name.resize(equals);
+        has_value = true;
+      }
+      const OptionSpec* spec = nullptr;
+      for (const OptionSpec& candidate : kOptions) {
+        if (name == candidate.long_name) spec = &candidate;
+      }
+      if (spec == nullptr || (has_value && !spec->takes_value)) {
+        *error = "unknown option '" + word + "'";
+        return OptionsOutcome::kUsageError;
+      }
+      if (spec->takes_value && !has_value) {
+        if (n == count) {
+          *error = word + " needs a value";
+          return OptionsOutcome::kUsageError;
+        }
+        value = words.Word(++n);
+      }
+      if (!Apply(*spec, value, options, error)) {
+        return OptionsOutcome::kUsageError;
+      }
+      continue;
+    }
+    // Short options, perhaps several in one word.
+    for (std::string::size_type at = 1; at < word.size(); ++at) {
+      const OptionSpec* spec = nullptr;
+      for (const OptionSpec& candidate : kOptions) {
+        if (candidate.short_name != 0 && word[at] == candidate.short_name) {
+          spec = &candidate;
+        }
+      }
+      if (spec == nullptr) {
+        *error = "unknown option '" + word + "'";
+        return OptionsOutcome::kUsageError;
+      }
+      std::string value;
+      if (spec->takes_value) {
+        if (at + 1 < word.size()) {
+          value = word.substr(at + 1);
+        } else if (n < count) {
+          value = words.Word(++n);
+        } else {
+          *error = Named(*spec) + " needs a value";
+          return OptionsOutcome::kUsageError;
+        }
+        at = word.size();
+      }
+      if (!Apply(*spec, value, options, error)) {
+        return OptionsOutcome::kUsageError;
+      }
+    }
+  }
+  *next = n;
+  return OptionsOutcome::kRun;
+}
+
+}  // namespace fbrenew

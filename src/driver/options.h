@@ -1,0 +1,37 @@
+// The options that stand before the list file, read into a plain value.
+#ifndef FBRENEW_DRIVER_OPTIONS_H_
+#define FBRENEW_DRIVER_OPTIONS_H_
+
+#include <string>
+
+#include "driver/command_line.h"
+
+namespace fbrenew {
+
+struct Options {
+  double wait_seconds;                // --wait: how long to wait for the lock
+  bool has_commands_file = false;     // -f, --commands
+  std::string commands_file;          //   its name; "-" is standard input
+  bool dry_run = false;               // -n, --dry-run
+  bool backup = false;                // -b, --backup
+  bool quiet = false;                 // -q, --quiet
+};
+
+// What the options ask the run to do.
+enum class OptionsOutcome {
+  kRun,         // go on with the list file at `*next`
+  kHelp,        // --help, -h, /?: the help without a pause
+  kVersion,     // --version: the banner alone
+  kUsageError,  // `*error` says what is wrong
+};
+
+// Reads the options from word 1 on. Short options may be joined ("-nq");
+// one that takes a value takes the rest of its word or the next word
+// ("-fcmds.txt", "-f cmds.txt"), a long one "--wait=5" or "--wait 5". "--"
+// ends the options. `*next` is set to the first word after them.
+OptionsOutcome ParseOptions(const CommandLine& words, Options* options,
+                            int* next, std::string* error);
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_DRIVER_OPTIONS_H_

@@ -1,0 +1,201 @@
+// Cleaning a description file's bytes into the lines of a new list entry.
+#include "description/description_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fbrenew {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct CleanCase {
+  const char* name;
+  std::string raw;
+  Lines lines;
+  bool lines_dropped = false;
+  bool line_cut = false;
+};
+
+void ExpectCases(const std::vector<CleanCase>& cases) {
+  for (const CleanCase& c : cases) {
+    DescriptionText text = CleanDescriptionText(c.raw);
+    EXPECT_EQ(c.lines, text.lines) << c.name;
+    EXPECT_EQ(c.lines_dropped, text.lines_dropped) << c.name;
+    EXPECT_EQ(c.line_cut, text.line_cut) << c.name;
+  }
+}
+
+std::string Numbered(int count, const char* end) {
+  std::string raw;
+  for (int i = 1; i <= count; ++i) raw += "line " + std::to_string(i) + end;
+  return raw;
+}
+
+Lines NumberedLines(int count) {
+  Lines lines;
+  for (int i = 1; i <= count; ++i) lines.push_back("line " + std::to_string(i));
+  return lines;
+}
+
+TEST(CleanDescriptionTextTest, LineEnds) {
+  ExpectCases({
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"LF", "one\ntwo\n", {"one", "two"}},
+      {"lone CR", "one\rtwo\r", {"one", "two"}},
+      {"mixed", "one\r\ntwo\nthree\rfour", {"one", "two", "three", "four"}},
+      {"LF CR is two ends", "one\n\rtwo", {"one", "", "two"}},
+      {"no end after the last line", "one", {"one"}},
+      {"nothing", "", {}},
+  });
+}
+
+TEST(CleanDescriptionTextTest, CtrlZEndsTheText) {
+  ExpectCases({
+      {"SAUCE after it", "text\r\n\x1aSAUCE00Title\r\nmore", {"text"}},
+      {"inside a line", "te\x1axt", {"te"}},
+      {"first byte", "\x1atext", {}},
+  });
+}
+
+TEST(CleanDescriptionTextTest, EscapeSequencesAndControlBytes) {
+  ExpectCases({
+      {"colours", "\x1b[1;33;44mGOLD\x1b[0m text", {"GOLD text"}},
+      {"cursor moves", "\x1b[2J\x1b[H\x1b[10;20Hhere\x1b[K", {"here"}},
+      {"intermediate byte", "a\x1b[1 qb", {"ab"}},
+      {"ESC and one character",
+       "a\x1b"
+       "cb\x1b"
+       "7c\x1b=",
+       {"abc"}},
+      {"ESC at the end", "a\x1b", {"a"}},
+      {"CSI at the end", "a\x1b[1;3", {"a"}},
+      {"broken CSI keeps the line end", "a\x1b[12\r\nb", {"a", "b"}},
+      {"ESC before a line end", "a\x1b\r\nb", {"a", "b"}},
+      {"ESC keeps a high byte", "\x1b\xdb\xdb", {"\xdb\xdb"}},
+      {"broken CSI keeps a high byte", "\x1b[1\xb0x", {"\xb0x"}},
+      {"other control bytes",
+       std::string("a\0b\x07"
+                   "c\x08\x0c\x7f"
+                   "d",
+                   10),
+       {"abcd"}},
+      {"high bytes pass",
+       "\x80\xb0\xb1\xb2\xdb\xfe\xff",
+       {"\x80\xb0\xb1\xb2\xdb\xfe\xff"}},
+  });
+}
+
+TEST(CleanDescriptionTextTest, TabsGoToTheNextMultipleOfEight) {
+  ExpectCases({
+      {"at the start", "\tx", {"        x"}},
+      {"after text", "abc\tx", {"abc     x"}},
+      {"at column 7", "abcdefg\tx", {"abcdefg x"}},
+      {"at column 8", "abcdefgh\tx", {"abcdefgh        x"}},
+      {"two", "a\t\tx", {"a               x"}},
+      {"escapes take no column", "\x1b[31mab\x1b[0m\tx", {"ab      x"}},
+      {"trailing", "abc\t", {"abc"}},
+  });
+}
+
+TEST(CleanDescriptionTextTest, BlanksAndEmptyLines) {
+  ExpectCases({
+      {"trailing blanks", "one   \r\ntwo \r\n", {"one", "two"}},
+      {"leading blanks stay", "  one", {"  one"}},
+      {"leading and trailing empty lines",
+       "\r\n\r\n  \r\none\r\n\r\n\t\r\n",
+       {"one"}},
+      {"a run inside becomes one",
+       "one\r\n\r\n   \r\n\x1b[0m\r\n\r\ntwo",
+       {"one", "", "two"}},
+      {"one empty line inside stays", "one\n\ntwo", {"one", "", "two"}},
+      {"blank text", " \r\n\t\r\n\x1b[0m\r\n", {}},
+  });
+}
+
+TEST(CleanDescriptionTextTest, AtMost25Lines) {
+  Lines first24 = NumberedLines(24);
+  ExpectCases({
+      {"25", Numbered(25, "\r\n"), NumberedLines(25)},
+      {"25 and empty lines after", Numbered(25, "\r\n") + "\r\n \r\n",
+       NumberedLines(25)},
+      {"26", Numbered(26, "\r\n"), NumberedLines(25), true},
+      {"25 after leading empty lines", "\r\n\r\n" + Numbered(25, "\n"),
+       NumberedLines(25)},
+      {"the 25th line empty: not kept at the end",
+       Numbered(24, "\n") + "\nlast\n", first24, true},
+      {"the 25th line empty and the end", Numbered(24, "\n") + "\n\n", first24},
+  });
+}
+
+TEST(CleanDescriptionTextTest, LinesCutTo201Bytes) {
+  std::string width(kMaxDescriptionWidth, 'x');
+  std::string before_blank(kMaxDescriptionWidth - 1, 'x');
+  ExpectCases({
+      {"201", width, {width}},
+      {"202", width + "y", {width}, false, true},
+      {"201 and trailing blanks", width + "     ", {width}},
+      {"cut after a blank", before_blank + "  y", {before_blank}, false, true},
+      {"a tab up to the width",
+       width.substr(0, 198) + "\ty",
+       {width.substr(0, 198) + "  y"}},
+      {"a tab past the width",
+       before_blank + "\ty",
+       {before_blank},
+       false,
+       true},
+      {"blanks, then text past the width",
+       std::string(kMaxDescriptionWidth + 5, ' ') + "y\r\nnext",
+       {"next"},
+       false,
+       true},
+      {"high bytes count one each",
+       std::string(kMaxDescriptionWidth + 1, '\xdb'),
+       {std::string(kMaxDescriptionWidth, '\xdb')},
+       false,
+       true},
+  });
+}
+
+// A FILE_ID.DIZ as art groups ship them: colour codes, a TAB, trailing
+// blanks, 30 lines and a SAUCE record behind a Ctrl-Z.
+TEST(CleanDescriptionTextTest, RealisticDiz) {
+  std::string raw =
+      "\x1b[0;1;36m\xda\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xbf\x1b[0m   "
+      "\r\n"
+      "\x1b[1;33m\xb3 SUPERTERM \xb3\x1b[0m v2.10\r\n"
+      "\x1b[0;1;36m\xc0\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xd9\x1b[0m\r\n"
+      "\r\n"
+      "Features:\tZmodem, ANSI, RIP    \r\n"
+      "\r\n"
+      "\r\n";
+  for (int i = 1; i <= 23; ++i) {
+    raw += " - feature " + std::to_string(i) + "  \r\n";
+  }
+  raw += "\x1b[5m(c) 1995 Example Software\x1b[0m\r\n\x1a";
+  std::string sauce = "SAUCE00SuperTerm DIZ";
+  sauce.resize(128, ' ');
+  raw += sauce;
+
+  DescriptionText text = CleanDescriptionText(raw);
+
+  Lines expected = {
+      "\xda\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xbf",
+      "\xb3 SUPERTERM \xb3 v2.10",
+      "\xc0\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xd9",
+      "",
+      "Features:       Zmodem, ANSI, RIP",
+      "",
+  };
+  for (int i = 1; i <= 19; ++i) {
+    expected.push_back(" - feature " + std::to_string(i));
+  }
+  EXPECT_EQ(expected, text.lines);
+  EXPECT_TRUE(text.lines_dropped);
+  EXPECT_FALSE(text.line_cut);
+}
+
+}  // namespace
+}  // namespace fbrenew
