@@ -95,9 +95,12 @@ std::string UnifiedDiff(std::string_view old_bytes, std::string_view new_bytes,
                         const std::string& old_label,
                         const std::string& new_label, int context) {
   if (old_bytes == new_bytes) return std::string();
-  context = std::max(context, 0);
   const std::vector<std::string_view> old_lines = SplitLines(old_bytes);
   const std::vector<std::string_view> new_lines = SplitLines(new_bytes);
+  // More context than lines shows no more, and 2 * context stays in range.
+  context = std::clamp(
+      context, 0,
+      static_cast<int>(std::max(old_lines.size(), new_lines.size())));
   const std::vector<Change> changes = Changes(DiffLines(old_lines, new_lines));
   const int old_count = static_cast<int>(old_lines.size());
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -206,6 +207,8 @@ TEST(UnifiedDiffTest, HunksAreWrittenAsDiffWritesThem) {
        "1\n2\nthree\n4\n5\n6\nseven\n8\n9\n10\n", 1,
        "@@ -2,3 +2,3 @@\n 2\n-3\n+three\n 4\n"
        "@@ -6,3 +6,3 @@\n 6\n-7\n+seven\n 8\n"},
+      {"more context than lines", "a\nb\nc\n", "a\nB\nc\n", INT_MAX,
+       "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n"},
       {"last line without a line end", "a\nb", "a\nc", 3,
        "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n"
        "+c\n\\ No newline at end of file\n"},
