@@ -82,7 +82,8 @@ LoadStatus OptionCollection::ReadListFile() {
   return ReadListFile(file.get());
 }
 
-LoadStatus OptionCollection::ReadListFile(ReadableFile* file) {
+LoadStatus OptionCollection::ReadListFile(ReadableFile* file,
+                                          std::string* original) {
   ++load_count_;
   if (file == nullptr) {
     FailLoad(LoadStatus::kMissing, "No such file or directory");
@@ -94,7 +95,7 @@ LoadStatus OptionCollection::ReadListFile(ReadableFile* file) {
   load_error_.clear();
   DisposeAll();
   ReleaseBuffer();
-  if (!ReadBytes(*file)) {
+  if (!ReadBytes(*file, original)) {
     FailLoad(LoadStatus::kFailed, load_error_);
     return load_status_;
   }
@@ -104,7 +105,7 @@ LoadStatus OptionCollection::ReadListFile(ReadableFile* file) {
 
 // Reads the whole file into one buffer and takes its lines where they lie.
 // On failure, load_error_ says why and the caller discards what was read.
-bool OptionCollection::ReadBytes(ReadableFile& file) {
+bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
   // Room for what the file held when opened, a byte more to see its end
   // without another read, and the NUL after a last line that runs to it.
   std::size_t capacity = static_cast<std::size_t>(file.SizeHint()) + 2;
@@ -136,6 +137,7 @@ bool OptionCollection::ReadBytes(ReadableFile& file) {
   }
   buffer_ = bytes;
   buffer_size_ = size + 1;
+  if (original != nullptr) original->assign(bytes, size);
   SplitResult split = SplitListBytes(
       bytes, size,
       [this](char* line) {
@@ -174,7 +176,8 @@ SaveStatus OptionCollection::WriteListFile() {
   return WriteListFile(SystemFileSystem());
 }
 
-SaveStatus OptionCollection::WriteListFile(FileSystem& file_system) {
+SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
+                                           bool backup) {
   if (clean_ || CStringLength(file_name_) == 0) return SaveStatus::kUnchanged;
   save_error_.clear();
   if (load_status_ == LoadStatus::kFailed) {
@@ -191,6 +194,7 @@ SaveStatus OptionCollection::WriteListFile(FileSystem& file_system) {
         return file->Write(data, size, &save_error_);
       });
   if (!written || !file->Sync(&save_error_) || !file->Close(&save_error_) ||
+      (backup && !file->KeepBackup(&save_error_)) ||
       !file->Replace(&save_error_)) {
     return SaveStatus::kFailed;
   }

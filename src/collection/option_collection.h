@@ -48,11 +48,14 @@ class OptionCollection : public TextCollection {
   // holds gives an empty list that is not clean and that the save refuses.
   LoadStatus ReadListFile();
   // The same from a file already open (null: there is no such file yet).
-  LoadStatus ReadListFile(ReadableFile* file);
+  // `original`, when given, receives the file's bytes as they were read.
+  LoadStatus ReadListFile(ReadableFile* file, std::string* original = nullptr);
   // Writes the lines to the file when the clean flag is clear, replacing the
   // file atomically; sets the flag on success.
   SaveStatus WriteListFile();
-  SaveStatus WriteListFile(FileSystem& file_system);
+  // The same through `file_system`; with `backup`, the file as it was is
+  // kept as its backup (BackupName) when it is replaced.
+  SaveStatus WriteListFile(FileSystem& file_system, bool backup = false);
   // The bytes a save would write now.
   std::string ListBytes();
 
@@ -103,7 +106,7 @@ class OptionCollection : public TextCollection {
 
  private:
   void FailLoad(LoadStatus status, std::string reason);
-  bool ReadBytes(ReadableFile& file);
+  bool ReadBytes(ReadableFile& file, std::string* original);
   void ReleaseBuffer();
   void NoteChanged() override { clean_ = false; }
 

@@ -1,15 +1,18 @@
 #include "driver/driver.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <istream>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "driver/command_line.h"
+#include "driver/commands_file.h"
 #include "driver/help_screen.h"
+#include "driver/options.h"
+#include "listdiff/unified_diff.h"
 #include "session/edit_command.h"
 #include "session/edit_session.h"
 #include "strutil/heap.h"
@@ -32,59 +35,80 @@ int UsageError(std::ostream& out, std::ostream& err, const std::string& what) {
   return kExitFailed;
 }
 
-// A number of seconds to wait: a decimal number from 0 up.
-bool ReadSeconds(const std::string& text, double* seconds) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  char* end = nullptr;
-  double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value) ||
-      value < 0 || value > 1e7) {
-    return false;
+// The words after the list file as edits, each with where it came from: the
+// command line (named after the list) or the lines of a commands file.
+struct Edit {
+  std::string where;
+  EditCommand command;
+};
+
+// Reads the commands file `name` ("-": `in`) into edits. False when it
+// cannot be read or a line is no edit; the reason is written to `err`.
+bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
+                      std::istream& in, std::ostream& err,
+                      std::vector<Edit>* edits) {
+  std::string bytes;
+  std::string shown = name == "-" ? "standard input" : name;
+  if (name == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(in),
+                 std::istreambuf_iterator<char>());
+  } else {
+    std::unique_ptr<ReadableFile> file;
+    std::string reason;
+    if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
+      err << "fbrenew: " << name << ": " << reason << '\n';
+      return false;
+    }
+    char buffer[64 * 1024];
+    for (long count; (count = file->Read(buffer, sizeof buffer, &reason)) != 0;) {
+      if (count < 0) {
+        err << "fbrenew: " << name << ": " << reason << '\n';
+        return false;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    }
   }
-  *seconds = value;
+  for (const CommandsFileLine& line : SplitCommandsFile(bytes)) {
+    Edit edit{shown + ":" + std::to_string(line.line_number), EditCommand()};
+    std::string error;
+    if (!ParseEditWords(line.words, &edit.command, &error)) {
+      err << "fbrenew: " << edit.where << ": " << error << '\n';
+      return false;
+    }
+    edits->push_back(std::move(edit));
+  }
   return true;
 }
 
 int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
-        std::istream& in, std::ostream& out, std::ostream& err) {
+        std::istream& in, std::ostream& real_out, std::ostream& err,
+        bool* quiet) {
   CommandLine words = LocateCommandLine(arguments);
-  out << kBanner << kCrLf;
   int count = words.WordCount();
+  Options options;
+  int first = 1;
+  std::string usage;
+  OptionsOutcome outcome = count == 0 ? OptionsOutcome::kHelp
+                                      : ParseOptions(words, &options, &first, &usage);
+  // Quiet: nothing on standard output but the help and a dry run's diff.
+  *quiet = options.quiet && outcome == OptionsOutcome::kRun;
+  std::ostream quiet_out(nullptr);
+  std::ostream& out = *quiet ? quiet_out : real_out;
+  out << kBanner << kCrLf;
   if (count == 0) {
     ShowHelp(out, in);
     return kExitUnchanged;
   }
-  // Options stand before the list file; "--" ends them, so that a list
-  // whose name begins with '-' can be named.
-  double wait_seconds = kDefaultWaitSeconds;
-  int first = 1;
-  for (; first <= count; ++first) {
-    const std::string& word = words.Word(first);
-    if (word == "--") {
-      ++first;
-      break;
-    }
-    if (word == "--help" || word == "-h" || (first == 1 && word == "/?")) {
+  switch (outcome) {
+    case OptionsOutcome::kHelp:
       ShowHelpWithoutPause(out);
       return kExitUnchanged;
-    }
-    if (word == "--version") return kExitUnchanged;
-    if (word.size() < 2 || word[0] != '-') break;
-    if (word == "--wait" || word.compare(0, 7, "--wait=") == 0) {
-      std::string value;
-      if (word.size() > 6) {
-        value = word.substr(7);
-      } else if (first < count) {
-        value = words.Word(++first);
-      }
-      if (!ReadSeconds(value, &wait_seconds)) {
-        return UsageError(out, err,
-                          "--wait needs a number of seconds, not '" + value +
-                              "'");
-      }
-      continue;
-    }
-    return UsageError(out, err, "unknown option '" + word + "'");
+    case OptionsOutcome::kVersion:
+      return kExitUnchanged;
+    case OptionsOutcome::kUsageError:
+      return UsageError(out, err, usage);
+    case OptionsOutcome::kRun:
+      break;
   }
   for (int n = 1; n <= count; ++n) {
     if (words.Word(n).empty()) {
@@ -95,18 +119,44 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
   const std::string& list_file = words.Word(first);
   std::vector<std::string> edit_words;
   for (int n = first + 1; n <= count; ++n) edit_words.push_back(words.Word(n));
-  EditCommand command;
-  std::string usage;
-  if (!ParseEditWords(edit_words, &command, &usage)) {
-    return UsageError(out, err, usage);
+
+  std::vector<Edit> edits;
+  if (options.has_commands_file) {
+    if (!edit_words.empty()) {
+      return UsageError(out, err,
+                        "edits come from the commands file or the command "
+                        "line, not both");
+    }
+    if (!ReadCommandsFile(options.commands_file, file_system, in, err, &edits)) {
+      return kExitFailed;
+    }
+  } else {
+    Edit edit{list_file, EditCommand()};
+    if (!ParseEditWords(edit_words, &edit.command, &usage)) {
+      return UsageError(out, err, usage);
+    }
+    edits.push_back(std::move(edit));
   }
 
   EditSession session(file_system, out, err);
-  if (!session.Open(list_file, wait_seconds)) return kExitFailed;
-  if (session.Apply(command, list_file) == ApplyStatus::kRefused) {
+  if (!session.Open(list_file, options.wait_seconds, options.dry_run)) {
     return kExitFailed;
   }
-  switch (session.Save()) {
+  for (const Edit& edit : edits) {
+    if (session.Apply(edit.command, edit.where) == ApplyStatus::kRefused) {
+      return kExitFailed;
+    }
+  }
+  if (options.dry_run) {
+    // What the save would write, as a patch against the list as it is.
+    if (session.Changed()) {
+      real_out << UnifiedDiff(session.original_bytes(), session.NewBytes(),
+                              list_file, list_file);
+    }
+    real_out.flush();
+    return session.Changed() ? kExitWritten : kExitUnchanged;
+  }
+  switch (session.Save(options.backup)) {
     case SaveStatus::kWritten:
       return kExitWritten;
     case SaveStatus::kUnchanged:
@@ -128,18 +178,21 @@ int RunFbrenew(const std::vector<std::string>& arguments,
                FileSystem& file_system, std::istream& in, std::ostream& out,
                std::ostream& err) {
   HeapSite site;
+  bool quiet = false;
   try {
-    return Run(arguments, file_system, in, out, err);
+    return Run(arguments, file_system, in, out, err, &quiet);
   } catch (const HeapOverflow& overflow) {
     site = overflow.site();
   } catch (const std::bad_alloc&) {
     site = HeapSite::kOther;
   }
   // Everything the run wrote goes out first; the message has no line end.
+  // A quiet run keeps standard output empty: the error goes with the others.
   char message[40];
   FormatRuntimeError(kHeapOverflowError, site, message);
-  out << message;
-  out.flush();
+  std::ostream& to = quiet ? err : out;
+  to << message;
+  to.flush();
   return kExitHeapOverflow;
 }
 

@@ -57,6 +57,25 @@ const char* const kExamples[] = {
     "     FBRENEW files.bbs / game.zip A Great new game !",
 };
 
+// What --help adds after the examples: the options and the exit statuses.
+const char* const kOptionsAndStatuses[] = {
+    "",
+    "Options (before <files.bbs>; -- ends them):",
+    "  -f FILE, --commands FILE  every edit in FILE, one per line as after",
+    "                            <files.bbs>, in one run (- : standard input)",
+    "  -n, --dry-run             change nothing; show the change as a diff",
+    "  -b, --backup              keep the list as it was in its .bak file",
+    "  -q, --quiet               nothing on standard output but -n's diff",
+    "  --wait SECONDS            wait for another run's lock (30; 0: no wait)",
+    "  -h, --help, /?            this help;  --version: the banner alone",
+    "",
+    "Exit status:",
+    "  0  nothing was changed",
+    "  1  the list file was written (with -n: would be)",
+    "  2  the job was not done; the list file is as it was",
+    "  203  out of memory; the list file is as it was",
+};
+
 template <std::size_t N>
 void WriteLines(std::ostream& out, const char* const (&lines)[N]) {
   for (const char* line : lines) out << line << "\r\n";
@@ -80,6 +99,7 @@ void ShowHelp(std::ostream& out, std::istream& in) {
 void ShowHelpWithoutPause(std::ostream& out) {
   WriteLines(out, kHelpText);
   WriteLines(out, kExamples);
+  WriteLines(out, kOptionsAndStatuses);
 }
 
 }  // namespace fbrenew

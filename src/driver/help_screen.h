@@ -15,7 +15,8 @@ extern const char kUsageLine[];
 // all when `in` is at its end), then writes the examples.
 void ShowHelp(std::ostream& out, std::istream& in);
 
-// The help text and the examples with no pause and no prompt line.
+// The help text and the examples with no pause and no prompt line, then
+// the options and the exit statuses.
 void ShowHelpWithoutPause(std::ostream& out);
 
 }  // namespace fbrenew

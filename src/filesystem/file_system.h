@@ -67,6 +67,11 @@ class NewFile {
   // flushes it to the disk.
   virtual bool Sync(std::string* reason) = 0;
   virtual bool Close(std::string* reason) = 0;
+  // Optional, between Close and Replace: makes the old file's backup (see
+  // BackupName, beside the old file) hold the old file byte for byte with
+  // its permissions, replacing an older backup in one step. Nothing is done
+  // when there is no old file.
+  virtual bool KeepBackup(std::string* reason) = 0;
   // Puts the new version in the old file's place in one step and makes the
   // change durable. Once it returns true the new version is the file.
   virtual bool Replace(std::string* reason) = 0;
@@ -105,6 +110,12 @@ class FileSystem {
 
 // The file system of the platform the program was built for.
 FileSystem& SystemFileSystem();
+
+// The name of the backup of a file named `file_name` (no directory part):
+// its extension replaced by ".bak" ("files.bbs" -> "files.bak"), ".bak"
+// added to a name without one ("FILES" -> "FILES.bak"), and a name that is
+// itself a backup kept apart ("x.bak" -> "x.bak.bak").
+std::string BackupName(const std::string& file_name);
 
 }  // namespace fbrenew
 

@@ -350,6 +350,38 @@ class PosixNewFile : public NewFile {
     return true;
   }
 
+  bool KeepBackup(std::string* reason) override {
+    if (!target_existed_) return true;
+    std::string base = BaseNameOf(target_);
+    std::string backup = directory_ + "/" + BackupName(base);
+    std::string temp = directory_ + "/" + TemporaryPrefix(base) + "XXXXXX";
+    // A second name for the old file is the backup at no cost; where the
+    // file system has no hard links, a copy of it.
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      RandomSuffix(&temp, attempt);
+      if (link(target_.c_str(), temp.c_str()) == 0) {
+        error = 0;
+        break;
+      }
+      error = errno;
+      if (error != EEXIST) break;
+    }
+    if (error != 0 && !CopyOldFile(&temp, &error)) {
+      *reason = "cannot keep the backup " + backup + ": " + ErrnoText(error);
+      Abandon();
+      return false;
+    }
+    if (rename(temp.c_str(), backup.c_str()) != 0) {
+      error = errno;
+      unlink(temp.c_str());
+      *reason = "cannot keep the backup " + backup + ": " + ErrnoText(error);
+      Abandon();
+      return false;
+    }
+    return true;
+  }
+
   bool Replace(std::string* reason) override {
     if (!target_existed_) {
       // A list that was not there is created only if it is still not there:
@@ -397,25 +429,67 @@ class PosixNewFile : public NewFile {
     hold_fd_ = -1;
   }
 
+  // Replaces the last six characters of `name` by ones drawn for `attempt`.
+  static void RandomSuffix(std::string* name, int attempt) {
+    static const char kDigits[] =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long value =
+        (static_cast<unsigned long long>(getpid()) * 0x9E3779B97F4A7C15ull ^
+         static_cast<unsigned long long>(now.tv_nsec)) +
+        static_cast<unsigned long long>(attempt) * 0xBF58476D1CE4E5B9ull;
+    for (std::size_t i = name->size() - kTempRandom; i < name->size(); ++i) {
+      (*name)[i] = kDigits[value % 62];
+      value /= 62;
+    }
+  }
+
+  // A copy of the old file, flushed, with its permission bits, as a new
+  // file whose name replaces the X's of `*temp`.
+  bool CopyOldFile(std::string* temp, int* error) {
+    int in = open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) {
+      *error = errno;
+      return false;
+    }
+    struct stat info;
+    int out = fstat(in, &info) == 0 ? mkstemp(&(*temp)[0]) : -1;
+    if (out < 0) {
+      *error = errno;
+      close(in);
+      return false;
+    }
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (;;) {
+      ssize_t count = read(in, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        ok = count == 0;
+        break;
+      }
+      std::string ignored;
+      if (!WriteAll(out, buffer, static_cast<std::size_t>(count), &ignored)) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok) ok = fchmod(out, info.st_mode & 07777) == 0 && fsync(out) == 0;
+    *error = errno;
+    ok = close(out) == 0 && ok;
+    close(in);
+    if (!ok) unlink(temp->c_str());
+    return ok;
+  }
+
   // Gives the unnamed file the name reserved in temp_, its last six
   // characters chosen afresh until the name is free.
   bool NameUnnamedFile() {
-    static const char kDigits[] =
-        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     char proc[40];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long long seed = static_cast<unsigned long long>(getpid()) *
-                                  0x9E3779B97F4A7C15ull ^
-                              static_cast<unsigned long long>(now.tv_nsec);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      unsigned long long value =
-          seed + static_cast<unsigned long long>(attempt) * 0xBF58476D1CE4E5B9ull;
-      for (std::size_t i = temp_.size() - kTempRandom; i < temp_.size(); ++i) {
-        temp_[i] = kDigits[value % 62];
-        value /= 62;
-      }
+      RandomSuffix(&temp_, attempt);
       if (linkat(AT_FDCWD, proc, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) ==
           0) {
         temp_exists_ = true;
@@ -551,9 +625,14 @@ class PosixFileSystem : public FileSystem {
                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
       if (fd < 0) continue;
       struct stat info;
-      // A run that is still writing holds its file locked.
+      struct stat list;
+      // A run that is still writing holds its file locked. A second name of
+      // the list itself (a backup cut short) is only a name.
+      bool is_list = stat(target.c_str(), &list) == 0 &&
+                     fstat(fd, &info) == 0 && SameFile(info, list);
       if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-          flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(leftover.c_str()) == 0) {
+          (is_list || flock(fd, LOCK_EX | LOCK_NB) == 0) &&
+          unlink(leftover.c_str()) == 0) {
         ++removed;
       }
       close(fd);

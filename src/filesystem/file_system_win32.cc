@@ -135,6 +135,17 @@ std::string Narrow(const std::wstring& wide) {
   return text;
 }
 
+// UTF-8 text as UTF-16.
+std::wstring Widened(const std::string& text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(),
+                                 static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                      &wide[0], size);
+  return wide;
+}
+
 bool HasPrefix(const std::wstring& path, const wchar_t* prefix) {
   return path.compare(0, std::wcslen(prefix), prefix) == 0;
 }
@@ -527,6 +538,42 @@ class WinNewFile : public NewFile {
     file_ = INVALID_HANDLE_VALUE;
     if (!CloseHandle(file)) {
       *reason = LastErrorText();
+      Abandon();
+      return false;
+    }
+    return true;
+  }
+
+  bool KeepBackup(std::string* reason) override {
+    if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      return true;
+    }
+    std::wstring backup = DirectoryPart(target_) +
+                          Widened(BackupName(Narrow(target_.substr(NameStart(target_)))));
+    // A second name for the old file is the backup at no cost; where that
+    // cannot be had (FAT, or the list held open by this run), a copy.
+    DWORD error = ERROR_FILE_EXISTS;
+    std::wstring temp;
+    for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS;
+         ++attempt) {
+      temp = TemporaryName(target_, 1000 + attempt);
+      if (CreateHardLinkW(temp.c_str(), target_.c_str(), nullptr) ||
+          CopyFileW(target_.c_str(), temp.c_str(), TRUE)) {
+        error = ERROR_SUCCESS;
+        break;
+      }
+      error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
+    }
+    if (error == ERROR_SUCCESS &&
+        !MoveFileExW(temp.c_str(), backup.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = GetLastError();
+      DeleteFileW(temp.c_str());
+    }
+    if (error != ERROR_SUCCESS) {
+      *reason = "cannot keep the backup " + Narrow(backup) + ": " +
+                ErrorText(error);
       Abandon();
       return false;
     }

@@ -30,7 +30,8 @@ void EditSession::Diagnose(const std::string& where, const std::string& text) {
   err_.flush();
 }
 
-bool EditSession::Open(const std::string& path, double wait_seconds) {
+bool EditSession::Open(const std::string& path, double wait_seconds,
+                       bool preview) {
   path_ = path;
   std::string reason;
   switch (file_system_.LockList(path, wait_seconds, &lock_, &reason)) {
@@ -44,7 +45,7 @@ bool EditSession::Open(const std::string& path, double wait_seconds) {
       Diagnose(path, reason);
       return false;
   }
-  file_system_.RemoveLeftovers(path);
+  if (!preview) file_system_.RemoveLeftovers(path);
   list_.reset(new OptionCollection(16, 16, path.c_str(), &out_, false));
   std::unique_ptr<ReadableFile> file;
   FileStatus status = lock_->OpenList(&file, &reason);
@@ -52,7 +53,8 @@ bool EditSession::Open(const std::string& path, double wait_seconds) {
     Diagnose(path, reason);
     return false;
   }
-  if (list_->ReadListFile(file.get()) == LoadStatus::kFailed) {
+  if (list_->ReadListFile(file.get(), preview ? &original_ : nullptr) ==
+      LoadStatus::kFailed) {
     Diagnose(path, list_->load_error());
     return false;
   }
@@ -62,6 +64,10 @@ bool EditSession::Open(const std::string& path, double wait_seconds) {
 ApplyStatus EditSession::Apply(const EditCommand& command,
                                const std::string& where) {
   OptionCollection& list = *list_;
+  if (saved_since_read_) {
+    AsIfReadAgain();
+    saved_since_read_ = false;
+  }
   if (command.kind == EditCommand::Kind::kClean) {
     out_ << "Sorry, Not Implemented !" << kCrLf;
     return ApplyStatus::kUnchanged;
@@ -94,6 +100,7 @@ ApplyStatus EditSession::Apply(const EditCommand& command,
     case EditOutcome::kUnchanged:
       return ApplyStatus::kUnchanged;
     case EditOutcome::kChanged:
+      saved_since_read_ = true;
       return ApplyStatus::kChanged;
     case EditOutcome::kFull:
       break;
@@ -102,8 +109,24 @@ ApplyStatus EditSession::Apply(const EditCommand& command,
   return ApplyStatus::kRefused;
 }
 
-SaveStatus EditSession::Save() {
-  SaveStatus status = list_->WriteListFile(file_system_);
+// A run that made the last edit alone would have saved the list, and the
+// run of the next edit would read it back: before the next edit, the lines
+// must be what that reading would give, so that many edits in one session
+// leave the list that as many runs would.
+// Lines and their CR LF separators read back as they were in every case
+// but one: a list of empty lines only, which its first CR LF, taken for the
+// partner of a line end before the first line, shortens by one.
+void EditSession::AsIfReadAgain() {
+  OptionCollection& list = *list_;
+  int count = list.ItemCount();
+  for (int i = 0; i < count; ++i) {
+    if (list.ItemAt(i) != nullptr) return;
+  }
+  if (count > 0) list.TakeLine(count - 1);
+}
+
+SaveStatus EditSession::Save(bool backup) {
+  SaveStatus status = list_->WriteListFile(file_system_, backup);
   if (status == SaveStatus::kFailed) Diagnose(path_, list_->save_error());
   return status;
 }

@@ -37,8 +37,10 @@ class EditSession {
   // Locks the list at `path`, waiting up to `wait_seconds` for another
   // holder, removes what killed runs left beside it, and loads it. Returns
   // false when the list cannot be locked or read; the reason is written to
-  // `err` then, and the list is left as it was.
-  bool Open(const std::string& path, double wait_seconds);
+  // `err` then, and the list is left as it was. A session that will only
+  // show its change (`preview`) keeps the list's bytes as read and removes
+  // nothing.
+  bool Open(const std::string& path, double wait_seconds, bool preview = false);
 
   // Applies `command` to the loaded list. Warnings and a refusal are written
   // to `err` as "fbrenew: <where>: <text>", `where` naming the list or the
@@ -48,9 +50,15 @@ class EditSession {
   // True when an applied edit changed the list (or it is to be created).
   bool Changed() const { return !list_->clean(); }
 
-  // Writes the list back when it changed, replacing it in one step.
+  // Writes the list back when it changed, replacing it in one step; with
+  // `backup`, the list as it was is kept as its backup.
   // kFailed: the list is as it was and the reason was written to `err`.
-  SaveStatus Save();
+  SaveStatus Save(bool backup = false);
+
+  // A preview session's list as read ("" when there was none), and the
+  // bytes a save would write now.
+  const std::string& original_bytes() const { return original_; }
+  std::string NewBytes() { return list_->ListBytes(); }
 
   // Lets go of the lock; the session is done.
   void Close();
@@ -60,6 +68,7 @@ class EditSession {
 
  private:
   void Diagnose(const std::string& where, const std::string& text);
+  void AsIfReadAgain();
 
   FileSystem& file_system_;
   std::ostream& out_;
@@ -67,6 +76,9 @@ class EditSession {
   std::string path_;
   std::unique_ptr<ListLock> lock_;
   std::unique_ptr<OptionCollection> list_;
+  std::string original_;
+  // The last edit changed the lines: a run of its own would have saved them.
+  bool saved_since_read_ = false;
 };
 
 }  // namespace fbrenew

@@ -179,7 +179,11 @@ TEST(DriverHelp, HelpWordsShowHelpAndExamplesWithoutPause) {
     std::size_t pos = sizeof kBannerLine - 1;
     ExpectLines(out, pos, kHelpText, "help");
     ExpectLines(out, pos, kExamples, "example");
-    EXPECT_EQ(out.size(), pos) << "after the examples: " << out.substr(pos);
+    // Then the options and the exit statuses, which end the text.
+    EXPECT_EQ("\r\nOptions (before <files.bbs>; -- ends them):\r\n",
+              out.substr(pos, 47));
+    EXPECT_EQ("  203  out of memory; the list file is as it was\r\n",
+              out.substr(out.size() - 50));
   }
 }
 

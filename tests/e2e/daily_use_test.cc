@@ -46,12 +46,12 @@ TEST(E2eDailyUse, AnEmptyShellVariableIsAUsageErrorNotAShift) {
 
 TEST(E2eDailyUse, DoubleDashEndsTheOptions) {
   ScopedTempDir dir;
-  RunResult result = RunProgram({"-files.bbs", "/", "NEW.ZIP", "n"}, dir.path());
+  RunResult result = RunProgram({"-odd.bbs", "/", "NEW.ZIP", "n"}, dir.path());
   EXPECT_EQ(2, result.status);
-  EXPECT_EQ("fbrenew: usage: unknown option '-files.bbs'\n", result.err);
-  result = RunProgram({"--", "-files.bbs", "/", "NEW.ZIP", "n"}, dir.path());
+  EXPECT_EQ("fbrenew: usage: unknown option '-odd.bbs'\n", result.err);
+  result = RunProgram({"--", "-odd.bbs", "/", "NEW.ZIP", "n"}, dir.path());
   EXPECT_EQ(1, result.status);
-  EXPECT_EQ("NEW.ZIP      n", ReadFileBytes(dir.File("-files.bbs")));
+  EXPECT_EQ("NEW.ZIP      n", ReadFileBytes(dir.File("-odd.bbs")));
 }
 
 TEST(E2eDailyUse, LongNamesAreNeverCut) {

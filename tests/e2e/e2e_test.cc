@@ -292,7 +292,9 @@ TEST(E2eHelp, HelpWordsShowEverythingWithoutWaiting) {
     SCOPED_TRACE(word);
     ScopedTempDir dir;
     RunResult result = RunProgram({word}, dir.path(), "\n");
-    EXPECT_EQ(HelpScreen(false), result.out);
+    // The screen, then the options and the exit statuses.
+    EXPECT_EQ(0u, result.out.rfind(HelpScreen(false) + "\r\nOptions ", 0))
+        << result.out;
     EXPECT_EQ(0, result.status);
     EXPECT_EQ("", ListDirectory(dir.path()));
   }

@@ -101,5 +101,20 @@ TEST(SystemFileSystem, LeftoversOfThisListAreRemovedAndNothingElse) {
   EXPECT_EQ("A.ZIP a\r\n", ReadFileBytes(path));
 }
 
+TEST(BackupName, TheExtensionBecomesBak) {
+  struct Case {
+    const char* name;
+    const char* backup;
+  };
+  const Case cases[] = {
+      {"files.bbs", "files.bak"},   {"FILES.BBS", "FILES.bak"},
+      {"FILES", "FILES.bak"},       {"x.bak", "x.bak.bak"},
+      {"X.BAK", "X.BAK.bak"},       {"area.files.bbs", "area.files.bak"},
+      {".files", ".files.bak"},     {"files.", "files.bak"},
+      {"x.bakery", "x.bak"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.backup, BackupName(c.name)) << c.name;
+}
+
 }  // namespace
 }  // namespace fbrenew

@@ -65,6 +65,10 @@ class FaultyNewFile : public NewFile {
     if (faults_.Fails(Step::kClose, reason)) return false;
     return real_->Close(reason);
   }
+  bool KeepBackup(std::string* reason) override {
+    if (faults_.Fails(Step::kBackup, reason)) return false;
+    return real_->KeepBackup(reason);
+  }
   bool Replace(std::string* reason) override {
     if (faults_.Fails(Step::kReplace, reason)) return false;
     return real_->Replace(reason);

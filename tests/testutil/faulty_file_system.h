@@ -24,6 +24,7 @@ class FaultyFileSystem : public FileSystem {
     kWrite,    // one Write of the new version
     kSync,
     kClose,
+    kBackup,
     kReplace,
   };
 
@@ -62,7 +63,7 @@ class FaultyFileSystem : public FileSystem {
   std::string reason_;
   std::size_t bytes_first_ = 0;
   bool fired_ = false;
-  int calls_[9] = {};
+  int calls_[10] = {};
 };
 
 }  // namespace fbrenew
