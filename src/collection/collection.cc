@@ -112,6 +112,17 @@ void Collection::RemoveAt(int index) {
                sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
 }
 
+void Collection::RemoveRange(int index, int count) {
+  if (index < 0 || count < 0 || index > item_count_ - count) {
+    ReportError(kIndexError, index < 0 || index >= item_count_ ? index
+                                                               : item_count_);
+    return;
+  }
+  item_count_ -= count;
+  std::memmove(item_table_ + index, item_table_ + index + count,
+               sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
+}
+
 void Collection::PutAt(int index, Item item) {
   if (index < 0 || index >= item_count_) {
     ReportError(kIndexError, index);

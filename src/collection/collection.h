@@ -74,6 +74,22 @@ class Collection {
     return nullptr;
   }
 
+  // The index of the first item, in position order, for which `test(item)`
+  // is true; -1 when none is. One pass, no reports.
+  template <typename Test>
+  int FirstMatchIndex(Test test) const {
+    int count = item_count_;
+    for (int i = 0; i < count; ++i) {
+      if (test(item_table_[i])) return i;
+    }
+    return -1;
+  }
+
+  // Takes `count` items from `index` on out at once, without releasing
+  // them: one move of the rest of the table. A range not wholly within the
+  // items is reported and nothing is taken.
+  void RemoveRange(int index, int count);
+
   int ItemCount() const { return item_count_; }
   int Capacity() const { return capacity_; }
   int GrowBy() const { return grow_by_; }

@@ -161,6 +161,16 @@ OwnedLine TextCollection::TakeLine(int index) {
   return line;
 }
 
+void TextCollection::DropLines(int index, int count) {
+  if (index < 0 || count <= 0 || index > ItemCount() - count) {
+    RemoveRange(index, count);  // reports
+    return;
+  }
+  for (int i = index; i < index + count; ++i) DisposeItem(ItemAt(i));
+  RemoveRange(index, count);
+  NoteChanged();
+}
+
 OwnedLine TextCollection::ReplaceLine(int index, OwnedLine line) {
   OwnedLine old(static_cast<char*>(ItemAt(index)), LineReleaser{this});
   if (index < 0 || index >= ItemCount()) return OwnedLine(nullptr, LineReleaser{this});

@@ -91,6 +91,8 @@ class TextCollection : public SortedCollection {
   bool InsertLine(int index, OwnedLine line);
   // Takes line `index` out and hands it to the caller.
   OwnedLine TakeLine(int index);
+  // Takes `count` lines from `index` on out and releases them.
+  void DropLines(int index, int count);
   // Puts `line` in place of line `index` and hands the old line over.
   OwnedLine ReplaceLine(int index, OwnedLine line);
 

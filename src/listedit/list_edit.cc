@@ -8,6 +8,10 @@
 namespace fbrenew {
 namespace {
 
+unsigned char FoldCase(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
 // Inserts a copy of the entry line at `index`. The collection reports a full
 // table itself.
 EditOutcome InsertEntry(OptionCollection& list, const EntryRequest& request,
@@ -39,10 +43,17 @@ bool MatchesOldName(const char* line, const char* old_name) {
 EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
   // Compared over no characters an empty name would match every line.
   if (IsEmptyLine(request.old_name)) return EditOutcome::kUnchanged;
-  Item entry = list.FirstMatch([&](Item item) {
-    return MatchesOldName(static_cast<const char*>(item), request.old_name);
+  // One pass to the first line that begins with the old name. Most lines
+  // differ in their first character, which is tested before the rest.
+  const char* old_name = request.old_name;
+  std::size_t length = CStringLength(old_name);
+  unsigned char first = FoldCase(static_cast<unsigned char>(old_name[0]));
+  int i = list.FirstMatchIndex([&](Item item) {
+    const char* line = static_cast<const char*>(item);
+    return line != nullptr &&
+           FoldCase(static_cast<unsigned char>(line[0])) == first &&
+           CStringCompareMaxNoCase(line, old_name, length) == 0;
   });
-  int i = entry == nullptr ? -1 : list.PositionOf(entry);
   if (i < 0) {
     if (IsEmptyLine(request.new_name)) return EditOutcome::kUnchanged;
     return AppendEntry(list, request, false);
@@ -54,10 +65,12 @@ EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
     list.ReplaceLine(i, list.NewLine(request.entry_line));
     ++i;
   }
-  while (i < list.ItemCount() &&
-         KindOf(LineAt(list, i)) == LineKind::kContinuation) {
-    list.TakeLine(i);
+  int end = i;
+  while (end < list.ItemCount() &&
+         KindOf(LineAt(list, end)) == LineKind::kContinuation) {
+    ++end;
   }
+  if (end > i) list.DropLines(i, end - i);
   return EditOutcome::kChanged;
 }
 
