@@ -139,8 +139,22 @@ void SupportFormats(struct archive* archive) {
   archive_read_support_format_lha(archive);
   archive_read_support_format_tar(archive);
   archive_read_support_format_cab(archive);
-  // gzip, bzip2, xz and the rest, around a tar archive.
-  archive_read_support_filter_all(archive);
+  // gzip, bzip2, xz and the rest, around a tar archive: only those this
+  // libarchive decompresses itself. For one it lacks it would start an
+  // outside program (gzip -d, lrzip -d ...) on the uploaded bytes.
+  using Support = int (*)(struct archive*);
+  const Support kFilters[] = {
+      archive_read_support_filter_gzip,  archive_read_support_filter_bzip2,
+      archive_read_support_filter_xz,    archive_read_support_filter_lzma,
+      archive_read_support_filter_lzip,  archive_read_support_filter_zstd,
+      archive_read_support_filter_lz4,   archive_read_support_filter_compress,
+  };
+  for (Support support : kFilters) {
+    struct archive* probe = archive_read_new();
+    bool built_in = probe != nullptr && support(probe) == ARCHIVE_OK;
+    if (probe != nullptr) archive_read_free(probe);
+    if (built_in) support(archive);
+  }
 }
 
 // Reads the current entry's data into `text`. Read to its end, so that

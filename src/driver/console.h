@@ -1,11 +1,21 @@
-// The process's standard streams, made ready for exact output: every byte
-// the program writes reaches standard output unchanged (CR LF stays CR LF).
+// The process's outside world as the program sees it: its standard streams
+// made ready for exact output (every byte the program writes reaches
+// standard output unchanged, CR LF stays CR LF), and its arguments as UTF-8
+// where the system hands them over in another form.
 #ifndef FBRENEW_DRIVER_CONSOLE_H_
 #define FBRENEW_DRIVER_CONSOLE_H_
+
+#include <string>
+#include <vector>
 
 namespace fbrenew {
 
 void PrepareConsole();
+
+// The program name and arguments. POSIX: argv as it is (bytes as typed).
+// Windows: the command line as the system splits it (CommandLineToArgvW's
+// quoting), from UTF-16 into UTF-8; wildcards are not expanded.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 }  // namespace fbrenew
 

@@ -9,4 +9,8 @@ void PrepareConsole() {
   std::ios::sync_with_stdio(false);
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 }  // namespace fbrenew

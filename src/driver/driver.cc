@@ -1,15 +1,13 @@
 #include "driver/driver.h"
 
 #include <istream>
-#include <iterator>
-#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "driver/command_line.h"
-#include "driver/commands_file.h"
+#include "driver/edit_input.h"
 #include "driver/help_screen.h"
 #include "driver/options.h"
 #include "listdiff/unified_diff.h"
@@ -33,51 +31,6 @@ int UsageError(std::ostream& out, std::ostream& err, const std::string& what) {
   err << "fbrenew: usage: " << what << '\n';
   err.flush();
   return kExitFailed;
-}
-
-// The words after the list file as edits, each with where it came from: the
-// command line (named after the list) or the lines of a commands file.
-struct Edit {
-  std::string where;
-  EditCommand command;
-};
-
-// Reads the commands file `name` ("-": `in`) into edits. False when it
-// cannot be read or a line is no edit; the reason is written to `err`.
-bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
-                      std::istream& in, std::ostream& err,
-                      std::vector<Edit>* edits) {
-  std::string bytes;
-  std::string shown = name == "-" ? "standard input" : name;
-  if (name == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(in),
-                 std::istreambuf_iterator<char>());
-  } else {
-    std::unique_ptr<ReadableFile> file;
-    std::string reason;
-    if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
-      err << "fbrenew: " << name << ": " << reason << '\n';
-      return false;
-    }
-    char buffer[64 * 1024];
-    for (long count; (count = file->Read(buffer, sizeof buffer, &reason)) != 0;) {
-      if (count < 0) {
-        err << "fbrenew: " << name << ": " << reason << '\n';
-        return false;
-      }
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-  }
-  for (const CommandsFileLine& line : SplitCommandsFile(bytes)) {
-    Edit edit{shown + ":" + std::to_string(line.line_number), EditCommand()};
-    std::string error;
-    if (!ParseEditWords(line.words, &edit.command, &error)) {
-      err << "fbrenew: " << edit.where << ": " << error << '\n';
-      return false;
-    }
-    edits->push_back(std::move(edit));
-  }
-  return true;
 }
 
 int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
@@ -121,24 +74,18 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
   for (int n = first + 1; n <= count; ++n) edit_words.push_back(words.Word(n));
 
   std::vector<Edit> edits;
-  if (options.has_commands_file) {
-    if (!edit_words.empty()) {
-      return UsageError(out, err,
-                        "edits come from the commands file or the command "
-                        "line, not both");
-    }
-    if (!ReadCommandsFile(options.commands_file, file_system, in, err, &edits)) {
-      return kExitFailed;
-    }
-  } else {
-    Edit edit{list_file, EditCommand()};
-    if (!ParseEditWords(edit_words, &edit.command, &usage)) {
+  switch (GatherEdits(options, list_file, edit_words, file_system, in, err,
+                      &edits, &usage)) {
+    case InputOutcome::kReady:
+      break;
+    case InputOutcome::kUsageError:
       return UsageError(out, err, usage);
-    }
-    edits.push_back(std::move(edit));
+    case InputOutcome::kFailed:
+      return kExitFailed;
   }
 
   EditSession session(file_system, out, err);
+  session.set_indented(options.indented);
   if (!session.Open(list_file, options.wait_seconds, options.dry_run)) {
     return kExitFailed;
   }

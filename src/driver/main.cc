@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   fbrenew::PrepareConsole();
-  std::vector<std::string> arguments(argv, argv + argc);
+  std::vector<std::string> arguments = fbrenew::ProgramArguments(argc, argv);
   int status = fbrenew::RunFbrenew(arguments, std::cin, std::cout, std::cerr);
   std::cout.flush();
   return status;

@@ -21,7 +21,18 @@ bool ReadSeconds(const std::string& text, double* seconds) {
   return true;
 }
 
-enum class Id { kWait, kCommands, kDryRun, kBackup, kQuiet };
+enum class Id {
+  kWait,
+  kCommands,
+  kDryRun,
+  kBackup,
+  kQuiet,
+  kDescriptionFile,
+  kDiz,
+  kIndented,
+  kKeepDescription,
+  kCharset,
+};
 
 struct OptionSpec {
   Id id;
@@ -36,6 +47,11 @@ const OptionSpec kOptions[] = {
     {Id::kDryRun, 'n', "dry-run", false},
     {Id::kBackup, 'b', "backup", false},
     {Id::kQuiet, 'q', "quiet", false},
+    {Id::kDescriptionFile, 'd', "description-file", true},
+    {Id::kDiz, 0, "diz", true},
+    {Id::kIndented, 'i', "indented", false},
+    {Id::kKeepDescription, 'k', "keep-description", false},
+    {Id::kCharset, 'C', "charset", true},
 };
 
 // Stores one option; false with `error` set when its value is no good.
@@ -60,6 +76,24 @@ bool Apply(const OptionSpec& spec, const std::string& value, Options* options,
       return true;
     case Id::kQuiet:
       options->quiet = true;
+      return true;
+    case Id::kDescriptionFile:
+      options->has_description_file = true;
+      options->description_file = value;
+      return true;
+    case Id::kDiz:
+      options->has_diz = true;
+      options->diz_archive = value;
+      return true;
+    case Id::kIndented:
+      options->indented = true;
+      return true;
+    case Id::kKeepDescription:
+      options->keep_description = true;
+      return true;
+    case Id::kCharset:
+      options->has_charset = true;
+      options->charset = value;
       return true;
   }
   return false;

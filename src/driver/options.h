@@ -15,6 +15,14 @@ struct Options {
   bool dry_run = false;               // -n, --dry-run
   bool backup = false;                // -b, --backup
   bool quiet = false;                 // -q, --quiet
+  bool has_description_file = false;  // -d, --description-file
+  std::string description_file;       //   its name; "-" is standard input
+  bool has_diz = false;               // --diz
+  std::string diz_archive;            //   the archive
+  bool indented = false;              // -i, --indented
+  bool keep_description = false;      // -k, --keep-description
+  bool has_charset = false;           // -C, --charset
+  std::string charset;                //   the list's character set
 };
 
 // What the options ask the run to do.

@@ -109,16 +109,16 @@ std::string ErrorText(DWORD error) {
 
 std::string LastErrorText() { return ErrorText(GetLastError()); }
 
-// File names arrive as the command line gave them: in the process's ANSI
-// code page, which is UTF-8 where the system is set up so.
+// File names are UTF-8 inside the program: the arguments arrive in UTF-16
+// and are turned into UTF-8 at start-up, so no name is lost to a code page.
 bool Widen(const char* name, std::wstring* wide, std::string* reason) {
-  int length = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  int length = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
   if (length <= 0) {
     *reason = ErrorText(ERROR_INVALID_NAME);
     return false;
   }
   wide->assign(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, name, -1, &(*wide)[0], length);
+  MultiByteToWideChar(CP_UTF8, 0, name, -1, &(*wide)[0], length);
   wide->resize(static_cast<std::size_t>(length - 1));
   return true;
 }
@@ -547,6 +547,11 @@ class WinNewFile : public NewFile {
   bool KeepBackup(std::string* reason) override {
     if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) {
       return true;
+    }
+    // The list's own handle, which keeps writers out, would keep the copy
+    // out as well.
+    if (held_lock != nullptr && held_lock->target() == target_) {
+      held_lock->LetGoOfList();
     }
     std::wstring backup = DirectoryPart(target_) +
                           Widened(BackupName(Narrow(target_.substr(NameStart(target_)))));

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "listedit/continuation.h"
 #include "listedit/line_kind.h"
 #include "strutil/cstring.h"
 
@@ -12,13 +13,42 @@ unsigned char FoldCase(unsigned char c) {
   return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
 }
 
-// Inserts a copy of the entry line at `index`. The collection reports a full
-// table itself.
+int ContinuationCount(const EntryRequest& request) {
+  return request.continuation == nullptr
+             ? 0
+             : static_cast<int>(request.continuation->size());
+}
+
+// True when the list has room for `more` lines; otherwise the collection's
+// overflow report is written, as an insertion into a full table does, and
+// nothing may change.
+bool HasRoomFor(OptionCollection& list, int more) {
+  if (list.ItemCount() + more <= kMaxItemCount) return true;
+  list.ReportError(kOverflowError, list.ItemCount());
+  return false;
+}
+
+// Puts the request's continuation lines in from `index` on.
+void InsertContinuation(OptionCollection& list, const EntryRequest& request,
+                        int index) {
+  for (int k = 0; k < ContinuationCount(request); ++k) {
+    list.InsertLine(index + k,
+                    list.NewLine((*request.continuation)[k].c_str()));
+  }
+}
+
+// Inserts a copy of the entry line at `index` and its continuation lines
+// below it: all of them, or none when the list has no room.
 EditOutcome InsertEntry(OptionCollection& list, const EntryRequest& request,
                         int index) {
-  return list.InsertLine(index, list.NewLine(request.entry_line))
-             ? EditOutcome::kChanged
-             : EditOutcome::kFull;
+  if (!HasRoomFor(list, 1 + ContinuationCount(request))) {
+    return EditOutcome::kFull;
+  }
+  if (!list.InsertLine(index, list.NewLine(request.entry_line))) {
+    return EditOutcome::kFull;
+  }
+  InsertContinuation(list, request, index + 1);
+  return EditOutcome::kChanged;
 }
 
 // Every group of the list, from the top.
@@ -40,37 +70,47 @@ bool MatchesOldName(const char* line, const char* old_name) {
   return CStringCompareMaxNoCase(line, old_name, CStringLength(old_name)) == 0;
 }
 
-EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
+int FindEntry(TextCollection& list, const char* old_name) {
   // Compared over no characters an empty name would match every line.
-  if (IsEmptyLine(request.old_name)) return EditOutcome::kUnchanged;
+  if (IsEmptyLine(old_name)) return -1;
   // One pass to the first line that begins with the old name. Most lines
   // differ in their first character, which is tested before the rest.
-  const char* old_name = request.old_name;
   std::size_t length = CStringLength(old_name);
   unsigned char first = FoldCase(static_cast<unsigned char>(old_name[0]));
-  int i = list.FirstMatchIndex([&](Item item) {
+  return list.FirstMatchIndex([&](Item item) {
     const char* line = static_cast<const char*>(item);
     return line != nullptr &&
            FoldCase(static_cast<unsigned char>(line[0])) == first &&
            CStringCompareMaxNoCase(line, old_name, length) == 0;
   });
+}
+
+EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
+  if (IsEmptyLine(request.old_name)) return EditOutcome::kUnchanged;
+  int i = FindEntry(list, request.old_name);
   if (i < 0) {
     if (IsEmptyLine(request.new_name)) return EditOutcome::kUnchanged;
     return AppendEntry(list, request, false);
   }
+  bool remove = IsEmptyLine(request.new_name);
+  // The old entry's continuation lines, i + 1 .. end - 1.
+  int end = i + 1;
+  if (remove || !request.keep_continuation) {
+    while (end < list.ItemCount() &&
+           ContinuesEntry(LineAt(list, end), request.indented)) {
+      ++end;
+    }
+  }
+  int added = remove ? 0 : ContinuationCount(request);
+  if (!HasRoomFor(list, added - (end - i - 1))) return EditOutcome::kFull;
   // The lines taken out are released as they go.
-  if (IsEmptyLine(request.new_name)) {
-    list.TakeLine(i);
-  } else {
-    list.ReplaceLine(i, list.NewLine(request.entry_line));
-    ++i;
+  if (remove) {
+    list.DropLines(i, end - i);
+    return EditOutcome::kChanged;
   }
-  int end = i;
-  while (end < list.ItemCount() &&
-         KindOf(LineAt(list, end)) == LineKind::kContinuation) {
-    ++end;
-  }
-  if (end > i) list.DropLines(i, end - i);
+  list.ReplaceLine(i, list.NewLine(request.entry_line));
+  if (end > i + 1) list.DropLines(i + 1, end - i - 1);
+  InsertContinuation(list, request, i + 1);
   return EditOutcome::kChanged;
 }
 

@@ -9,6 +9,9 @@
 #ifndef FBRENEW_LISTEDIT_LIST_EDIT_H_
 #define FBRENEW_LISTEDIT_LIST_EDIT_H_
 
+#include <string>
+#include <vector>
+
 #include "collection/option_collection.h"
 #include "listedit/line_kind.h"
 
@@ -26,17 +29,30 @@ struct EntryRequest {
   const char* old_name;    // word 2: the old file's name (replace mode)
   const char* new_name;    // word 3: the new file's name; empty when absent
   const char* entry_line;  // the composed line to put in; never empty
+  // The lines to put below the entry line, as they are to stand in the list
+  // (continuation.h); null or empty: none.
+  const std::vector<std::string>* continuation = nullptr;
+  // Lines that begin with a blank continue the entry above them too.
+  bool indented = false;
+  // Replace keeps the old entry's continuation lines.
+  bool keep_continuation = false;
 };
 
 // True when the line begins with `old_name`, 'a'..'z' matching 'A'..'Z'.
 // REQUIRES: old_name is not empty.
 bool MatchesOldName(const char* line, const char* old_name);
 
+// The index of the first line that begins with `old_name`; -1 when there is
+// none (also for an empty name).
+int FindEntry(TextCollection& list, const char* old_name);
+
 // Replace mode: puts the entry line in place of the first entry whose line
 // begins with the old name, or removes that entry when there is no new name,
-// and removes the continuation lines below it. When the old entry is not
-// listed and a new name is given, appends the entry line (AppendEntry).
-// An empty old name selects nothing.
+// and removes the continuation lines below it (unless keep_continuation)
+// and puts the request's continuation lines below the entry line. When the
+// old entry is not listed and a new name is given, appends the entry
+// (AppendEntry). An empty old name selects nothing. An entry that does not
+// fit in the list changes nothing (kFull).
 EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request);
 
 // Add mode: inserts the entry line into group `group` (counted from the top

@@ -18,6 +18,12 @@ struct EditCommand {
   std::string old_name;  // replace: the old file's name
   std::string new_name;  // empty: replace removes the old entry
   std::vector<std::string> description;  // the description words
+  // The description's further lines, for continuation lines below the entry
+  // line, as clean text in the list's character set.
+  std::vector<std::string> more_description;
+  // Replace without a new description keeps the old entry's description and
+  // continuation lines under the new name.
+  bool keep_description = false;
   // Add mode: the group text as typed (after '/' and 'S'), whether it is a
   // number, its value, and whether the entry goes to its sorted place.
   std::string group_text;

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "listedit/continuation.h"
 #include "listedit/entry_line.h"
 #include "listedit/list_edit.h"
 
@@ -72,18 +73,58 @@ ApplyStatus EditSession::Apply(const EditCommand& command,
     out_ << "Sorry, Not Implemented !" << kCrLf;
     return ApplyStatus::kUnchanged;
   }
-  std::string entry_line;
-  if (!ComposeEntryLine(command.new_name, command.description, &entry_line)) {
-    Diagnose(where, "description cut: the entry line is full at 201 characters");
-  }
   bool adds_entry =
       command.kind == EditCommand::Kind::kAdd || !command.new_name.empty();
-  if (adds_entry && HoldsLineBreak(entry_line)) {
-    Diagnose(where, "the new entry holds a CR, LF or Ctrl-Z byte");
-    return ApplyStatus::kRefused;
+  std::vector<std::string> description = command.description;
+  bool keep_continuation = false;
+  if (command.keep_description && command.kind == EditCommand::Kind::kReplace &&
+      adds_entry && description.empty() && command.more_description.empty()) {
+    // The old entry's text after its name and the blanks that follow it.
+    int old = FindEntry(list, command.old_name.c_str());
+    if (old >= 0) {
+      std::string line = LineAt(list, old);
+      std::string::size_type name_end = line.find_first_of(" \t");
+      std::string::size_type text = name_end == std::string::npos
+                                        ? std::string::npos
+                                        : line.find_first_not_of(" \t", name_end);
+      if (text != std::string::npos) description.push_back(line.substr(text));
+      keep_continuation = true;
+    }
+  }
+  bool cut = false;
+  std::string entry_line;
+  if (!ComposeEntryLine(command.new_name, description, &entry_line)) cut = true;
+  std::vector<std::string> continuation;
+  if (adds_entry && !command.more_description.empty()) {
+    ContinuationStyle style = ListContinuationStyle(list, indented_);
+    for (const std::string& text : command.more_description) {
+      std::string line = ContinuationLine(style, text);
+      if (line.empty()) continue;
+      if (line.size() > kEntryLineLength) {
+        line.resize(kEntryLineLength);
+        cut = true;
+      }
+      continuation.push_back(line);
+    }
+  }
+  if (cut) {
+    Diagnose(where, "description cut: the entry line is full at 201 characters");
+  }
+  if (adds_entry) {
+    bool breaks = HoldsLineBreak(entry_line);
+    for (const std::string& line : continuation) {
+      breaks = breaks || HoldsLineBreak(line);
+    }
+    if (breaks) {
+      Diagnose(where, "the new entry holds a CR, LF or Ctrl-Z byte");
+      return ApplyStatus::kRefused;
+    }
   }
   EntryRequest request{command.old_name.c_str(), command.new_name.c_str(),
                        entry_line.c_str()};
+  request.continuation = &continuation;
+  request.indented = indented_;
+  request.keep_continuation = keep_continuation;
   EditOutcome outcome;
   if (command.kind == EditCommand::Kind::kAdd) {
     out_ << "Adding to group " << command.group_text << "." << kCrLf;

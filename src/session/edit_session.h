@@ -30,6 +30,11 @@ class EditSession {
   // Messages of the edits ("Adding to group 3.") and collection reports go
   // to `out`; diagnostics, one line each, to `err`.
   EditSession(FileSystem& file_system, std::ostream& out, std::ostream& err);
+
+  // Lines that begin with a blank continue the entry above them (-i): a
+  // replace or remove drops them with the entry, and a new entry's further
+  // description lines are written as such lines.
+  void set_indented(bool indented) { indented_ = indented; }
   ~EditSession();
   EditSession(const EditSession&) = delete;
   EditSession& operator=(const EditSession&) = delete;
@@ -79,6 +84,7 @@ class EditSession {
   std::string original_;
   // The last edit changed the lines: a run of its own would have saved them.
   bool saved_since_read_ = false;
+  bool indented_ = false;
 };
 
 }  // namespace fbrenew

@@ -515,5 +515,33 @@ TEST(FullList, ReplacingAnEntryNeedsNoRoom) {
   EXPECT_EQ("", test.reports());
 }
 
+TEST(FullList, AnEntryWithMoreLinesThanRoomChangesNothing) {
+  // The old entry's one '|' line makes room for one new line, not two.
+  std::vector<const char*> lines = FullList();
+  const std::vector<std::string> more = {"| one", "| two"};
+  for (bool fits : {false, true}) {
+    SCOPED_TRACE(fits ? "one line" : "two lines");
+    TestList test(lines);
+    std::vector<std::string> continuation(more.begin(), more.end() - (fits ? 1 : 0));
+    EntryRequest request{"old.zip", "NEW.ZIP", "NEW.ZIP      new"};
+    request.continuation = &continuation;
+    EditOutcome outcome = ReplaceEntry(test.list(), request);
+    if (fits) {
+      EXPECT_EQ(EditOutcome::kChanged, outcome);
+      std::vector<const char*> after = lines;
+      after[100] = "NEW.ZIP      new";
+      after[101] = "| one";
+      EXPECT_EQ(Strings(after), test.Lines());
+      EXPECT_EQ("", test.reports());
+    } else {
+      EXPECT_EQ(EditOutcome::kFull, outcome);
+      EXPECT_EQ(Strings(lines), test.Lines());
+      EXPECT_TRUE(test.list().clean());
+      EXPECT_EQ("Option Collection Error: Collection Overflow info:16380\r\n",
+                test.reports());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fbrenew

@@ -1,0 +1,230 @@
+#include "driver/edit_input.h"
+
+#include <istream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+
+#include "charset/charset.h"
+#include "description/archive_description.h"
+#include "description/description_text.h"
+#include "driver/commands_file.h"
+
+namespace fbrenew {
+namespace {
+
+void Warn(std::ostream& err, const std::string& where, const std::string& text) {
+  err << "fbrenew: " << where << ": " << text << '\n';
+  err.flush();
+}
+
+void WarnReplaced(std::ostream& err, const std::string& where, int count,
+                  const std::string& charset) {
+  if (count == 0) return;
+  Warn(err, where,
+       std::to_string(count) + (count == 1 ? " character" : " characters") +
+           " not in " + charset + " written as '?'");
+}
+
+// The whole of `name` ("-": standard input). False with the reason said.
+bool ReadWhole(const std::string& name, FileSystem& file_system,
+               std::istream& in, std::ostream& err, std::string* bytes) {
+  if (name == "-") {
+    bytes->assign(std::istreambuf_iterator<char>(in),
+                  std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::unique_ptr<ReadableFile> file;
+  std::string reason;
+  if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
+    Warn(err, name, reason);
+    return false;
+  }
+  char buffer[64 * 1024];
+  for (long count; (count = file->Read(buffer, sizeof buffer, &reason)) != 0;) {
+    if (count < 0) {
+      Warn(err, name, reason);
+      return false;
+    }
+    bytes->append(buffer, static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
+                      std::istream& in, std::ostream& err,
+                      std::vector<Edit>* edits) {
+  std::string bytes;
+  if (!ReadWhole(name, file_system, in, err, &bytes)) return false;
+  std::string shown = name == "-" ? "standard input" : name;
+  for (const CommandsFileLine& line : SplitCommandsFile(bytes)) {
+    Edit edit{shown + ":" + std::to_string(line.line_number), EditCommand()};
+    std::string error;
+    if (!ParseEditWords(line.words, &edit.command, &error)) {
+      Warn(err, edit.where, error);
+      return false;
+    }
+    edits->push_back(std::move(edit));
+  }
+  return true;
+}
+
+// The raw FILE_ID.DIZ (else DESC.SDI) of `archive`: false when the archive
+// cannot be read or is none (said on err); true with an empty text when it
+// holds no description (a warning).
+bool ReadDiz(const std::string& archive, FileSystem& file_system,
+             std::ostream& err, std::string* text) {
+  std::unique_ptr<ReadableFile> file;
+  std::string reason;
+  if (file_system.OpenForReading(archive, &file, &reason) != FileStatus::kOkay) {
+    Warn(err, archive, reason);
+    return false;
+  }
+  ArchiveDescription found = ReadArchiveDescription(
+      [&file](char* buffer, std::size_t size, std::string* why) {
+        return file->Read(buffer, size, why);
+      });
+  switch (found.status) {
+    case ArchiveDescriptionStatus::kFound:
+      *text = found.text;
+      return true;
+    case ArchiveDescriptionStatus::kNoDescription:
+      Warn(err, archive,
+           "no FILE_ID.DIZ or DESC.SDI in the archive: the entry is as typed");
+      text->clear();
+      return true;
+    case ArchiveDescriptionStatus::kNotAnArchive:
+      Warn(err, archive,
+           found.reason + " (this build reads " + ArchiveFormatsRead() + ")");
+      return false;
+    case ArchiveDescriptionStatus::kDamaged:
+      Warn(err, archive, "damaged archive: " + found.reason);
+      return false;
+  }
+  return false;
+}
+
+// Converts texts into the list's character set and counts what it lacks.
+class Recoder {
+ public:
+  Recoder() = default;
+  // False with `error` set for a character set the system does not know.
+  bool Open(const std::string& from, const std::string& to, std::string* error) {
+    if (to.empty() || SameCharset(from, to)) return true;
+    converter_ = CharsetConverter::Open(from, to, error);
+    return converter_ != nullptr;
+  }
+  void Convert(std::string* text) {
+    if (converter_ == nullptr) return;
+    int replaced = 0;
+    *text = converter_->Convert(*text, &replaced);
+    replaced_ += replaced;
+  }
+  int replaced() const { return replaced_; }
+
+ private:
+  std::unique_ptr<CharsetConverter> converter_;
+  int replaced_ = 0;
+};
+
+}  // namespace
+
+InputOutcome GatherEdits(const Options& options, const std::string& list_file,
+                         const std::vector<std::string>& edit_words,
+                         FileSystem& file_system, std::istream& in,
+                         std::ostream& err, std::vector<Edit>* edits,
+                         std::string* error) {
+  bool describes = options.has_description_file || options.has_diz;
+  if (options.has_description_file && options.has_diz) {
+    *error = "-d and --diz: one description at a time";
+    return InputOutcome::kUsageError;
+  }
+  if (options.has_commands_file) {
+    if (!edit_words.empty()) {
+      *error = "edits come from the commands file or the command line, not both";
+      return InputOutcome::kUsageError;
+    }
+    if (describes) {
+      *error = "-d and --diz describe the edit on the command line, not -f's";
+      return InputOutcome::kUsageError;
+    }
+  }
+  // Typed text is UTF-8 (on Windows, the arguments made so); the list's
+  // character set is the one given, or the platform's default for the
+  // command line (none on POSIX: bytes as typed; the OEM code page on
+  // Windows).
+  const std::string typed = "utf-8";
+  Recoder words;
+  if (!words.Open(typed, options.has_charset ? options.charset
+                                             : DefaultListCharset(),
+                  error)) {
+    return InputOutcome::kUsageError;
+  }
+  Recoder given;  // for files: converted only when -C names the charset
+  if (options.has_charset && !given.Open(typed, options.charset, error)) {
+    return InputOutcome::kUsageError;
+  }
+
+  if (options.has_commands_file) {
+    if (!ReadCommandsFile(options.commands_file, file_system, in, err, edits)) {
+      return InputOutcome::kFailed;
+    }
+    for (Edit& edit : *edits) {
+      given.Convert(&edit.command.old_name);
+      given.Convert(&edit.command.new_name);
+      for (std::string& word : edit.command.description) given.Convert(&word);
+    }
+  } else {
+    Edit edit{list_file, EditCommand()};
+    if (!ParseEditWords(edit_words, &edit.command, error)) {
+      return InputOutcome::kUsageError;
+    }
+    EditCommand& command = edit.command;
+    words.Convert(&command.old_name);
+    words.Convert(&command.new_name);
+    for (std::string& word : command.description) words.Convert(&word);
+    command.keep_description = options.keep_description;
+    if (describes) {
+      std::string raw;
+      if (options.has_description_file) {
+        if (!ReadWhole(options.description_file, file_system, in, err, &raw)) {
+          return InputOutcome::kFailed;
+        }
+        given.Convert(&raw);
+      } else {
+        if (!ReadDiz(options.diz_archive, file_system, err, &raw)) {
+          return InputOutcome::kFailed;
+        }
+        // A FILE_ID.DIZ is CP437 by convention.
+        if (options.has_charset && !SameCharset("cp437", options.charset)) {
+          Recoder diz;
+          if (!diz.Open("cp437", options.charset, error)) {
+            return InputOutcome::kUsageError;
+          }
+          diz.Convert(&raw);
+          WarnReplaced(err, list_file, diz.replaced(), options.charset);
+        }
+      }
+      DescriptionText text = CleanDescriptionText(raw);
+      if (text.lines_dropped) {
+        Warn(err, list_file,
+             "description cut: only the first " +
+                 std::to_string(kMaxDescriptionLines) + " lines are kept");
+      }
+      // A line cut here is longer still with its name or its '|' in front:
+      // the session cuts it again and says so once.
+      std::vector<std::string>& lines = text.lines;
+      if (!lines.empty() && command.description.empty()) {
+        command.description.push_back(lines.front());
+        lines.erase(lines.begin());
+      }
+      command.more_description = std::move(lines);
+    }
+    edits->push_back(std::move(edit));
+  }
+  WarnReplaced(err, list_file, words.replaced() + given.replaced(),
+               options.has_charset ? options.charset : DefaultListCharset());
+  return InputOutcome::kReady;
+}
+
+}  // namespace fbrenew

@@ -1,0 +1,45 @@
+// What a run's edits are made of, gathered before the list is touched: the
+// edit words after the list file or the lines of a commands file, the new
+// entry's description from a text file (-d) or an archive's FILE_ID.DIZ
+// (--diz), all brought into the list's character set.
+#ifndef FBRENEW_DRIVER_EDIT_INPUT_H_
+#define FBRENEW_DRIVER_EDIT_INPUT_H_
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+#include "filesystem/file_system.h"
+#include "session/edit_command.h"
+
+namespace fbrenew {
+
+// One edit and where it came from, for messages: the list file's name for
+// the command line, "cmds.txt:3" for a line of a commands file.
+struct Edit {
+  std::string where;
+  EditCommand command;
+};
+
+// How gathering the edits ended.
+enum class InputOutcome {
+  kReady,       // `edits` holds the run's edits (perhaps none)
+  kUsageError,  // `error` says what is wrong with the command line
+  kFailed,      // a file could not be read or a line is no edit; said on err
+};
+
+// Gathers the edits of a run on `list_file`: `edit_words` (the words after
+// it) or, with -f, the commands file; then the description and the
+// character set. Warnings (an archive without a description, characters the
+// list's character set lacks, a description cut) go to `err` as
+// "fbrenew: <file>: <text>". Standard input (-f -, -d -) is read from `in`.
+InputOutcome GatherEdits(const Options& options, const std::string& list_file,
+                         const std::vector<std::string>& edit_words,
+                         FileSystem& file_system, std::istream& in,
+                         std::ostream& err, std::vector<Edit>* edits,
+                         std::string* error);
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_DRIVER_EDIT_INPUT_H_

@@ -1,0 +1,308 @@
+// Descriptions as sysops keep them, on the built program: several lines from
+// a file (-d) or from the FILE_ID.DIZ of an archive made by the test
+// (--diz), written in the list's own continuation style or as indented lines
+// (-i), kept on a rename (-k), and in the list's character set (-C).
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/program_runner.h"
+#include "testutil/temp_dir.h"
+
+namespace fbrenew {
+namespace {
+
+const char kBanner[] = "FBRENEW V1.0 : Files.BBS update utility by Tarvick.\r\n";
+
+// Makes the ZIP archive `zip` in `dir` holding `members` (name, bytes) with
+// the zip command, as an uploader's packer would.
+void MakeZip(const ScopedTempDir& dir, const std::string& zip,
+             const std::vector<std::pair<std::string, std::string>>& members) {
+  ScopedTempDir staging;
+  std::string names;
+  for (const auto& member : members) {
+    WriteFileBytes(staging.File(member.first), member.second);
+    names += " '" + member.first + "'";
+  }
+  RunOptions options;
+  options.wrapper = {"sh", "-c",
+                     "exec zip -q -X '" + dir.File(zip) + "'" + names, "#"};
+  RunResult made = RunProgram({}, staging.path(), options);
+  ASSERT_EQ(0, made.status) << made.err;
+}
+
+// A list whose '|' lines stand at column 32, as in a hand-made list.
+const char kBarList[] =
+    "GAME.ZIP     An old game\r\n"
+    "                               | with a second line\r\n"
+    "UTIL.ZIP     A utility\r\n";
+
+TEST(E2eDescriptions, ADescriptionFileGivesContinuationLinesInTheListsStyle) {
+  struct Case {
+    const char* name;
+    const char* before;
+    std::vector<std::string> words;  // after "files.bbs"
+    const char* after;
+  };
+  const std::string kFile = "A new game\r\nwith three\r\nlines of text\r\n";
+  const Case cases[] = {
+      {"the list's own style", kBarList, {"/", "NEW.ZIP"},
+       "GAME.ZIP     An old game\r\n"
+       "                               | with a second line\r\n"
+       "UTIL.ZIP     A utility\r\n"
+       "NEW.ZIP      A new game\r\n"
+       "                               | with three\r\n"
+       "                               | lines of text\r\n"},
+      {"no continuation lines yet: under the description column",
+       "GAME.ZIP     An old game\r\n", {"GAME.ZIP", "NEW.ZIP"},
+       "NEW.ZIP      A new game\r\n"
+       "             | with three\r\n"
+       "             | lines of text\r\n"},
+      {"with description words, every line goes below",
+       "GAME.ZIP     An old game\r\n", {"GAME.ZIP", "NEW.ZIP", "typed", "text"},
+       "NEW.ZIP      typed text\r\n"
+       "             | A new game\r\n"
+       "             | with three\r\n"
+       "             | lines of text\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFileBytes(dir.File("files.bbs"), c.before);
+    WriteFileBytes(dir.File("desc.txt"), kFile);
+    std::vector<std::string> arguments = {"-d", "desc.txt", "files.bbs"};
+    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+    RunResult run = RunProgram(arguments, dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(c.after, ReadFileBytes(dir.File("files.bbs")));
+    // A later replace of the entry takes every one of those lines away.
+    RunResult again =
+        RunProgram({"files.bbs", "NEW.ZIP", "NEWER.ZIP", "x"}, dir.path());
+    EXPECT_EQ(1, again.status);
+    EXPECT_EQ(std::string::npos,
+              ReadFileBytes(dir.File("files.bbs")).find("lines of text"));
+  }
+}
+
+TEST(E2eDescriptions, ADescriptionFromStandardInput) {
+  ScopedTempDir dir;
+  RunResult run = RunProgram({"-d", "-", "files.bbs", "/", "NEW.ZIP"}, dir.path(),
+                             "first line\nsecond line\n");
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("NEW.ZIP      first line\r\n             | second line",
+            ReadFileBytes(dir.File("files.bbs")));
+}
+
+TEST(E2eDescriptions, AFileIdDizIsCleanedAsBbsToolsDo) {
+  // ANSI colours, a TAB, trailing blanks, 30 lines, a SAUCE record after a
+  // Ctrl-Z.
+  std::string diz =
+      "\x1B[1;33mGREAT GAME\x1B[0m v1.0  \r\n"
+      "\tby\tSomeone   \r\n";
+  for (int i = 3; i <= 30; ++i) diz += "line " + std::to_string(i) + "\r\n";
+  diz += "\x1ASAUCE00 title of the record";
+  ScopedTempDir dir;
+  MakeZip(dir, "GAME.ZIP", {{"FILE_ID.DIZ", diz}, {"GAME.EXE", "MZ..."}});
+  WriteFileBytes(dir.File("files.bbs"), "OLD.ZIP old\r\n");
+  RunResult run =
+      RunProgram({"--diz", "GAME.ZIP", "files.bbs", "/", "GAME.ZIP"}, dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("fbrenew: files.bbs: description cut: only the first 25 lines are "
+            "kept\n",
+            run.err);
+  std::string expected =
+      "OLD.ZIP old\r\n"
+      "GAME.ZIP     GREAT GAME v1.0\r\n"
+      "             |         by      Someone\r\n";
+  for (int i = 3; i <= 25; ++i) {
+    expected += "             | line " + std::to_string(i) + "\r\n";
+  }
+  EXPECT_EQ(expected, ReadFileBytes(dir.File("files.bbs")));
+}
+
+TEST(E2eDescriptions, ArchivesWithoutADescriptionOrNoArchivesAtAll) {
+  ScopedTempDir dir;
+  MakeZip(dir, "PLAIN.ZIP", {{"README.TXT", "no description here"}});
+  WriteFileBytes(dir.File("TEXT.ZIP"), "this is not an archive at all\r\n");
+  MakeZip(dir, "GOOD.ZIP", {{"FILE_ID.DIZ", std::string(4000, 'd')}});
+  // A byte of the description's compressed data changed.
+  std::string damaged = ReadFileBytes(dir.File("GOOD.ZIP"));
+  damaged[30 + 11 + 3] = static_cast<char>(damaged[30 + 11 + 3] ^ 0x55);
+  WriteFileBytes(dir.File("DAMAGED.ZIP"), damaged);
+  const std::string list = "OLD.ZIP old\r\n";
+  struct Case {
+    const char* archive;
+    int status;
+    const char* err;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"PLAIN.ZIP", 1,
+       "fbrenew: PLAIN.ZIP: no FILE_ID.DIZ or DESC.SDI in the archive: the "
+       "entry is as typed\n",
+       "OLD.ZIP old\r\nNEW.ZIP      as typed\r\n"},
+      {"TEXT.ZIP", 2, nullptr, nullptr},
+      {"DAMAGED.ZIP", 2, nullptr, nullptr},
+      {"MISSING.ZIP", 2, "fbrenew: MISSING.ZIP: No such file or directory\n",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    WriteFileBytes(dir.File("files.bbs"), list);
+    RunResult run = RunProgram({"--diz", c.archive, "files.bbs", "/", "NEW.ZIP",
+                                "as", "typed"},
+                               dir.path());
+    EXPECT_EQ(c.status, run.status);
+    if (c.err != nullptr) EXPECT_EQ(c.err, run.err);
+    if (c.status == 2) {
+      EXPECT_EQ(0u, run.err.rfind(std::string("fbrenew: ") + c.archive + ": ", 0))
+          << run.err;
+    }
+    EXPECT_EQ(c.after != nullptr ? c.after : list,
+              ReadFileBytes(dir.File("files.bbs")));
+  }
+}
+
+// A list whose descriptions run on in plain indented lines, as the BFDS
+// area's list does.
+const char kIndentedList[] =
+    "2all.zip  12/15/2010 06:34 PM  11258 Bytes\r\n"
+    "                                 2all v1.00\r\n"
+    "                                 ----- a converter -----\r\n"
+    "                                 for all archivers\r\n"
+    "4btmutil.zip  12/16/2010 08:17 PM  6005 Bytes\r\n"
+    "                                 4DOS BTM's\r\n";
+
+TEST(E2eDescriptions, IndentedDescriptionsGoWithTheirEntryUnderIndented) {
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), kIndentedList);
+  WriteFileBytes(dir.File("desc.txt"), "2all v2.00\nnow with more\n");
+  RunResult run = RunProgram({"-i", "-d", "desc.txt", "files.bbs", "2all.zip",
+                              "2all200.zip", "12/12/2026"},
+                             dir.path());
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ(
+      "2all200.zip  12/12/2026\r\n"
+      "                                 2all v2.00\r\n"
+      "                                 now with more\r\n"
+      "4btmutil.zip  12/16/2010 08:17 PM  6005 Bytes\r\n"
+      "                                 4DOS BTM's\r\n",
+      ReadFileBytes(dir.File("files.bbs")));
+  // Without -i the indented lines are the list's text lines, as before.
+  WriteFileBytes(dir.File("files.bbs"), kIndentedList);
+  run = RunProgram({"files.bbs", "2all.zip"}, dir.path());
+  EXPECT_EQ(std::string(kIndentedList).substr(44),
+            ReadFileBytes(dir.File("files.bbs")));
+}
+
+TEST(E2eDescriptions, TheBfdsListWithIndentedDescriptions) {
+  const std::string sample =
+      ReadFileBytes(std::string(FBRENEW_SAMPLES_DIR) +
+                    "/Kurt-Elliott-1-BFDS-FILES.BBS-excerpt");
+  if (sample == "<missing>") GTEST_SKIP() << "no samples here";
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), sample);
+  WriteFileBytes(dir.File("desc.txt"), "4DOS BTM utilities v2\nnew release\n");
+  RunResult run = RunProgram({"-i", "-d", "desc.txt", "files.bbs",
+                              "4btmutil.zip", "4btmut2.zip",
+                              "12/12/2026 10:00 AM  7000 Bytes"},
+                             dir.path());
+  EXPECT_EQ(1, run.status) << run.err;
+  // The entry and every indented line below it give way to the new entry
+  // and its two lines at the list's column; nothing else changes.
+  std::string::size_type start = sample.find("4btmutil.zip");
+  ASSERT_NE(std::string::npos, start);
+  std::string::size_type end = sample.find("\r\n", start) + 2;
+  while (sample[end] == ' ') end = sample.find("\r\n", end) + 2;
+  std::string expected =
+      sample.substr(0, start) +
+      "4btmut2.zip  12/12/2026 10:00 AM  7000 Bytes\r\n"
+      "                                 4DOS BTM utilities v2\r\n"
+      "                                 new release\r\n" +
+      sample.substr(end);
+  EXPECT_TRUE(expected == ReadFileBytes(dir.File("files.bbs")));
+}
+
+TEST(E2eDescriptions, KeepDescriptionRenamesAnEntry) {
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), kBarList);
+  RunResult run =
+      RunProgram({"-k", "files.bbs", "GAME.ZIP", "GAME2.ZIP"}, dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("GAME2.ZIP    An old game\r\n"
+            "                               | with a second line\r\n"
+            "UTIL.ZIP     A utility\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
+  // A new description given with -k replaces the old one as usual.
+  run = RunProgram({"-k", "files.bbs", "GAME2.ZIP", "GAME3.ZIP", "new"},
+                   dir.path());
+  EXPECT_EQ("GAME3.ZIP    new\r\nUTIL.ZIP     A utility\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
+}
+
+TEST(E2eDescriptions, TheListsCharacterSet) {
+  ScopedTempDir dir;
+  // The same typed text: UTF-8 from a Linux shell; on Windows the console's
+  // code page, here 1252, which the system hands over as UTF-16.
+  const bool windows = TestingWindowsBuild();
+  const std::string cafe = windows ? "caf\xE9" : "caf\xC3\xA9";
+  std::vector<std::string> arguments = {"files.bbs", "/", "CAFE.ZIP", cafe};
+  // Windows writes the OEM code page (437 here) unless told otherwise.
+  if (!windows) arguments.insert(arguments.begin(), {"-C", "cp437"});
+  RunResult run = RunProgram(arguments, dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ("CAFE.ZIP     caf\x82", ReadFileBytes(dir.File("files.bbs")));
+  // A character CP437 lacks becomes '?', with a warning.
+  const std::string euro = windows ? "5\x80" : "5\xE2\x82\xAC";
+  run = RunProgram({"--charset=cp437", "files.bbs", "/", "EURO.ZIP", euro},
+                   dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("fbrenew: files.bbs: 1 character not in cp437 written as '?'\n",
+            run.err);
+  EXPECT_EQ("CAFE.ZIP     caf\x82\r\nEURO.ZIP     5?",
+            ReadFileBytes(dir.File("files.bbs")));
+  run = RunProgram({"-C", "cp999", "files.bbs", "/", "X.ZIP"}, dir.path());
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("fbrenew: usage: unknown character set 'cp999'\n", run.err);
+}
+
+TEST(E2eDescriptions, AFileIdDizIsCp437AndConvertedToTheListsCharset) {
+  ScopedTempDir dir;
+  // A CP437 box and an e-acute.
+  MakeZip(dir, "ART.ZIP", {{"file_id.diz", "\xDB\xB2 caf\x82 \xB2\xDB\r\n"}});
+  RunResult run = RunProgram(
+      {"-C", "utf-8", "--diz", "ART.ZIP", "files.bbs", "/", "ART.ZIP"},
+      dir.path());
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("ART.ZIP      \xE2\x96\x88\xE2\x96\x93 caf\xC3\xA9 "
+            "\xE2\x96\x93\xE2\x96\x88",
+            ReadFileBytes(dir.File("files.bbs")));
+}
+
+TEST(E2eDescriptions, UsageErrors) {
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("cmds.txt"), "/ A.ZIP\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"-d", "a", "--diz", "b", "files.bbs", "/", "X.ZIP"},
+       "fbrenew: usage: -d and --diz: one description at a time\n"},
+      {{"-d", "a", "-f", "cmds.txt", "files.bbs"},
+       "fbrenew: usage: -d and --diz describe the edit on the command line, "
+       "not -f's\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunProgram(c.arguments, dir.path());
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(c.err, run.err);
+  }
+  EXPECT_EQ("cmds.txt\n", ListDirectory(dir.path()));
+}
+
+}  // namespace
+}  // namespace fbrenew
