@@ -34,7 +34,12 @@ void RunCase(const Case& c) {
   ScopedTempDir dir;
   std::string list = dir.File("files.bbs");
   WriteFileBytes(list, c.before);
-  RunResult result = RunProgram(c.arguments, dir.path());
+  std::vector<std::string> arguments = c.arguments;
+  // The words are typed in code page 1252 (the wine test locale); the
+  // Windows program writes them so only when told that is the list's
+  // character set, the OEM code page otherwise.
+  if (TestingWindowsBuild()) arguments.insert(arguments.begin(), {"-C", "cp1252"});
+  RunResult result = RunProgram(arguments, dir.path());
   EXPECT_EQ(kBanner + c.out, result.out);
   EXPECT_EQ(c.status, result.status);
   std::string after = ReadFileBytes(list);

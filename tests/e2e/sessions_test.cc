@@ -365,7 +365,9 @@ TEST(E2eHelp, TheHelpListsTheOptionsAndTheStatuses) {
   EXPECT_EQ(0, help.status);
   for (const char* text :
        {"-f FILE, --commands FILE", "-n, --dry-run", "-b, --backup",
-        "-q, --quiet", "--wait SECONDS", "0  nothing was changed",
+        "-q, --quiet", "--wait SECONDS", "-d FILE, --description-file FILE",
+        "--diz ARCHIVE", "-i, --indented", "-k, --keep-description",
+        "-C CHARSET, --charset CHARSET", "0  nothing was changed",
         "1  the list file was written", "2  the job was not done"}) {
     EXPECT_NE(std::string::npos, help.out.find(text)) << text;
   }
