@@ -11,16 +11,10 @@ constexpr char kLf = 0x0A;
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-// The first CR, LF or NUL at or after `p`, or `end`.
-char* FindLineEnd(char* p, char* end) {
-  for (; p != end; ++p) {
-    char c = *p;
-    // Most bytes are text: one test keeps the common path short.
-    if (static_cast<unsigned char>(c) > kCr) continue;
-    if (c == kCr || c == kLf || c == 0) return p;
-  }
-  return end;
-}
+// The first CR, LF, Ctrl-Z or NUL at or after `p`. REQUIRES: a NUL at or
+// after `p` (the one after the buffer's bytes), which stops the search.
+// strcspn is the C library's fastest way through text to one of a few bytes.
+char* FindStop(char* p) { return p + std::strcspn(p, "\r\n\x1A"); }
 
 }  // namespace
 
@@ -28,20 +22,28 @@ SplitResult SplitListBytes(char* bytes, std::size_t size,
                            const LineReceiver& receive, std::string* tail) {
   SplitResult result;
   char* end = bytes + size;
-  if (char* ctrl_z = static_cast<char*>(std::memchr(bytes, kCtrlZ, size))) {
-    tail->assign(ctrl_z, end);
-    end = ctrl_z;
-  } else {
-    tail->clear();
-  }
+  // The NUL after the bytes stops every search for a line end; the lines
+  // end there or at the first Ctrl-Z, found on the way.
+  *end = 0;
+  tail->clear();
   char partner = kCr;
   char* p = bytes;
   while (p != end) {
+    if (*p == kCtrlZ) {
+      tail->assign(p, bytes + size);
+      break;
+    }
     ++result.line_number;
     // One partner byte completes the previous line end (the LF of CR LF);
     // a second one is a line end of its own.
-    if (*p == partner && p + 1 != end) ++p;
-    char* stop = FindLineEnd(p, end);
+    if (*p == partner && p + 1 != end && p[1] != kCtrlZ) ++p;
+    char* stop = FindStop(p);
+    if (*stop == kCtrlZ) {
+      // The lines end here. The bytes from the Ctrl-Z on are kept as they
+      // are, before its place is written over.
+      tail->assign(stop, bytes + size);
+      end = stop;
+    }
     if (static_cast<std::size_t>(stop - p) > kMaxLineLength) {
       result.status = SplitResult::kLineTooLong;
       return result;

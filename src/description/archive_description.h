@@ -26,6 +26,8 @@ enum class ArchiveDescriptionStatus {
   // An archive, but damaged, truncated or unreadable part-way; or a read
   // error.
   kDamaged,
+  // The archive reader itself is missing (libarchive is not installed).
+  kNoReader,
 };
 
 struct ArchiveDescription {

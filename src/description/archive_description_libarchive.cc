@@ -1,5 +1,6 @@
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +12,69 @@
 #include "description/archive_description.h"
 #include "description/description_member.h"
 
+
+// The libarchive functions the reader calls, loaded by name.
+#define FBRENEW_LIBARCHIVE_FUNCTIONS(X)                                    \
+  X(entry_filetype) X(entry_pathname) X(error_number) X(error_string)      \
+  X(read_data) X(read_free) X(read_new) X(read_next_header) X(read_open)   \
+  X(read_open_memory) X(read_support_format_7zip)                          \
+  X(read_support_format_cab) X(read_support_format_lha)                    \
+  X(read_support_format_rar) X(read_support_format_rar5)                   \
+  X(read_support_format_tar) X(read_support_format_zip) X(set_error)       \
+  X(read_support_filter_gzip) X(read_support_filter_bzip2)                 \
+  X(read_support_filter_xz) X(read_support_filter_lzma)                    \
+  X(read_support_filter_lzip) X(read_support_filter_zstd)                  \
+  X(read_support_filter_lz4) X(read_support_filter_compress)
+
+// archive_errno is named apart: errno is a macro.
+#define archive_error_number archive_errno
+
 namespace fbrenew {
+namespace {
+
+// libarchive is loaded when an archive is first read, not when the program
+// starts: it brings a dozen libraries with it, which would make every run
+// slower to start, and most runs read no archive.
+struct LibArchive {
+#define FBRENEW_LIBARCHIVE_FUNCTION(name) decltype(&archive_##name) name = nullptr;
+  FBRENEW_LIBARCHIVE_FUNCTIONS(FBRENEW_LIBARCHIVE_FUNCTION)
+#undef FBRENEW_LIBARCHIVE_FUNCTION
+  bool loaded = false;
+  std::string error;
+};
+
+// The library's name for a function: archive_errno goes by another here.
+const char* Symbol(const char* name) {
+  return std::strcmp(name, "archive_error_number") == 0 ? "archive_errno"
+                                                         : name;
+}
+
+// The loaded library, or one with `loaded` false and `error` saying why.
+const LibArchive& Lib() {
+  static const LibArchive library = [] {
+    LibArchive lib;
+    void* handle = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      lib.error = std::string("cannot load libarchive: ") + (why ? why : "");
+      return lib;
+    }
+    bool complete = true;
+#define FBRENEW_LIBARCHIVE_FUNCTION(name)                                  \
+  lib.name = reinterpret_cast<decltype(&archive_##name)>(                  \
+      dlsym(handle, Symbol("archive_" #name)));                            \
+  complete = complete && lib.name != nullptr;
+    FBRENEW_LIBARCHIVE_FUNCTIONS(FBRENEW_LIBARCHIVE_FUNCTION)
+#undef FBRENEW_LIBARCHIVE_FUNCTION
+    lib.loaded = complete;
+    if (!complete) lib.error = "cannot load libarchive: a function is missing";
+    return lib;
+  }();
+  return library;
+}
+
+}  // namespace
+
 namespace {
 
 // archive_errno() when no format recognised the bytes: libarchive's
@@ -74,7 +137,7 @@ class Source {
     }
     long got = source->at_end_ ? 0 : source->Fetch();
     if (got < 0) {
-      archive_set_error(archive, EIO, "%s", source->reason_.c_str());
+      Lib().set_error(archive, EIO, "%s", source->reason_.c_str());
       return ARCHIVE_FATAL;
     }
     *block = source->block_.data();
@@ -107,7 +170,7 @@ class Source {
 };
 
 struct ArchiveFree {
-  void operator()(struct archive* archive) const { archive_read_free(archive); }
+  void operator()(struct archive* archive) const { Lib().read_free(archive); }
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
 
@@ -121,7 +184,7 @@ ArchiveDescription Failure(ArchiveDescriptionStatus status,
 
 // kDamaged with the reader's reason after a read error, else libarchive's.
 ArchiveDescription Damaged(struct archive* archive, const Source& source) {
-  const char* error = archive_error_string(archive);
+  const char* error = Lib().error_string(archive);
   return Failure(ArchiveDescriptionStatus::kDamaged,
                  source.failed() ? source.reason()
                  : error         ? error
@@ -132,27 +195,27 @@ ArchiveDescription Damaged(struct archive* archive, const Source& source) {
 // file and its "mtree" format takes plain text as archives (and an mtree
 // list names files on this machine, which libarchive would then open).
 void SupportFormats(struct archive* archive) {
-  archive_read_support_format_zip(archive);
-  archive_read_support_format_7zip(archive);
-  archive_read_support_format_rar(archive);
-  archive_read_support_format_rar5(archive);
-  archive_read_support_format_lha(archive);
-  archive_read_support_format_tar(archive);
-  archive_read_support_format_cab(archive);
+  Lib().read_support_format_zip(archive);
+  Lib().read_support_format_7zip(archive);
+  Lib().read_support_format_rar(archive);
+  Lib().read_support_format_rar5(archive);
+  Lib().read_support_format_lha(archive);
+  Lib().read_support_format_tar(archive);
+  Lib().read_support_format_cab(archive);
   // gzip, bzip2, xz and the rest, around a tar archive: only those this
   // libarchive decompresses itself. For one it lacks it would start an
   // outside program (gzip -d, lrzip -d ...) on the uploaded bytes.
   using Support = int (*)(struct archive*);
   const Support kFilters[] = {
-      archive_read_support_filter_gzip,  archive_read_support_filter_bzip2,
-      archive_read_support_filter_xz,    archive_read_support_filter_lzma,
-      archive_read_support_filter_lzip,  archive_read_support_filter_zstd,
-      archive_read_support_filter_lz4,   archive_read_support_filter_compress,
+      Lib().read_support_filter_gzip,  Lib().read_support_filter_bzip2,
+      Lib().read_support_filter_xz,    Lib().read_support_filter_lzma,
+      Lib().read_support_filter_lzip,  Lib().read_support_filter_zstd,
+      Lib().read_support_filter_lz4,   Lib().read_support_filter_compress,
   };
   for (Support support : kFilters) {
-    struct archive* probe = archive_read_new();
+    struct archive* probe = Lib().read_new();
     bool built_in = probe != nullptr && support(probe) == ARCHIVE_OK;
-    if (probe != nullptr) archive_read_free(probe);
+    if (probe != nullptr) Lib().read_free(probe);
     if (built_in) support(archive);
   }
 }
@@ -162,7 +225,7 @@ void SupportFormats(struct archive* archive) {
 bool ReadEntryData(struct archive* archive, std::string* text) {
   char block[16 * 1024];
   for (;;) {
-    la_ssize_t got = archive_read_data(archive, block, sizeof block);
+    la_ssize_t got = Lib().read_data(archive, block, sizeof block);
     if (got == 0) return true;
     if (got < 0) return false;
     AppendMemberBytes(text, block, static_cast<std::size_t>(got));
@@ -176,7 +239,10 @@ ArchiveDescription ReadArchiveDescription(const ArchiveReader& reader) {
   if (!source.Start()) {
     return Failure(ArchiveDescriptionStatus::kDamaged, source.reason());
   }
-  ArchivePtr archive(archive_read_new());
+  if (!Lib().loaded) {
+    return Failure(ArchiveDescriptionStatus::kNoReader, Lib().error);
+  }
+  ArchivePtr archive(Lib().read_new());
   if (!archive) {
     return Failure(ArchiveDescriptionStatus::kDamaged, "out of memory");
   }
@@ -192,14 +258,14 @@ ArchiveDescription ReadArchiveDescription(const ArchiveReader& reader) {
                                      : "7-Zip archive over 256 MiB, not read");
     }
     status =
-        archive_read_open_memory(archive.get(), whole.data(), whole.size());
+        Lib().read_open_memory(archive.get(), whole.data(), whole.size());
   } else {
-    status = archive_read_open(archive.get(), &source, nullptr, Source::Read,
+    status = Lib().read_open(archive.get(), &source, nullptr, Source::Read,
                                nullptr);
   }
   if (status != ARCHIVE_OK) {
     if (!source.failed() &&
-        archive_errno(archive.get()) == kUnrecognisedFormat) {
+        Lib().error_number(archive.get()) == kUnrecognisedFormat) {
       return Failure(ArchiveDescriptionStatus::kNotAnArchive, "not an archive");
     }
     return Damaged(archive.get(), source);
@@ -207,15 +273,15 @@ ArchiveDescription ReadArchiveDescription(const ArchiveReader& reader) {
   DescriptionSearch search;
   for (;;) {
     struct archive_entry* entry;
-    status = archive_read_next_header(archive.get(), &entry);
+    status = Lib().read_next_header(archive.get(), &entry);
     if (status == ARCHIVE_EOF) return search.Result();
     // ARCHIVE_WARN: a name that does not convert to the locale, and the
     // like. Anything worse leaves members unread.
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
       return Damaged(archive.get(), source);
     }
-    const char* path = archive_entry_pathname(entry);
-    if (path == nullptr || archive_entry_filetype(entry) != AE_IFREG) continue;
+    const char* path = Lib().entry_pathname(entry);
+    if (path == nullptr || Lib().entry_filetype(entry) != AE_IFREG) continue;
     DescriptionMember member = search.Wanted(path);
     if (member == DescriptionMember::kNone) continue;
     std::string text;

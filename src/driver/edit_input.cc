@@ -100,6 +100,9 @@ bool ReadDiz(const std::string& archive, FileSystem& file_system,
     case ArchiveDescriptionStatus::kDamaged:
       Warn(err, archive, "damaged archive: " + found.reason);
       return false;
+    case ArchiveDescriptionStatus::kNoReader:
+      Warn(err, archive, found.reason);
+      return false;
   }
   return false;
 }
