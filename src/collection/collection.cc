@@ -96,8 +96,11 @@ void Collection::InsertAt(int index, Item item) {
       return;
     }
   }
-  std::memmove(item_table_ + index + 1, item_table_ + index,
-               sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
+  // Most insertions append (every line of a load): nothing to move then.
+  if (index != item_count_) {
+    std::memmove(item_table_ + index + 1, item_table_ + index,
+                 sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
+  }
   item_table_[index] = item;
   ++item_count_;
 }

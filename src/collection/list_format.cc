@@ -1,89 +1,68 @@
 #include "collection/list_format.h"
 
+#include <cstdint>
 #include <cstring>
-#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fbrenew {
+namespace list_format_internal {
+
 namespace {
 
-constexpr char kCr = 0x0D;
-constexpr char kLf = 0x0A;
-constexpr char kCtrlZ = 0x1A;
-constexpr std::size_t kBlockSize = 64 * 1024;
-
-// The first CR, LF, Ctrl-Z or NUL at or after `p`. REQUIRES: a NUL at or
-// after `p` (the one after the buffer's bytes), which stops the search.
-// strcspn is the C library's fastest way through text to one of a few bytes.
-char* FindStop(char* p) { return p + std::strcspn(p, "\r\n\x1A"); }
+bool IsStop(char c) { return c == kCr || c == kLf || c == 0 || c == kCtrlZ; }
 
 }  // namespace
 
-SplitResult SplitListBytes(char* bytes, std::size_t size,
-                           const LineReceiver& receive, std::string* tail) {
-  SplitResult result;
-  char* end = bytes + size;
-  // The NUL after the bytes stops every search for a line end; the lines
-  // end there or at the first Ctrl-Z, found on the way.
-  *end = 0;
-  tail->clear();
-  char partner = kCr;
-  char* p = bytes;
-  while (p != end) {
-    if (*p == kCtrlZ) {
-      tail->assign(p, bytes + size);
-      break;
-    }
-    ++result.line_number;
-    // One partner byte completes the previous line end (the LF of CR LF);
-    // a second one is a line end of its own.
-    if (*p == partner && p + 1 != end && p[1] != kCtrlZ) ++p;
-    char* stop = FindStop(p);
-    if (*stop == kCtrlZ) {
-      // The lines end here. The bytes from the Ctrl-Z on are kept as they
-      // are, before its place is written over.
-      tail->assign(stop, bytes + size);
-      end = stop;
-    }
-    if (static_cast<std::size_t>(stop - p) > kMaxLineLength) {
-      result.status = SplitResult::kLineTooLong;
-      return result;
-    }
-    // The line end, or the end of the lines, is not part of the line.
-    char ended_by = stop == end ? 0 : *stop;
-    char* text = stop == p ? nullptr : p;
-    *stop = 0;
-    p = stop == end ? end : stop + 1;
-    partner = ended_by == kCr ? kLf : kCr;
-    if (!receive(text)) {
-      result.status = SplitResult::kStopped;
-      return result;
-    }
+char* FindStop(char* p, const char* limit) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while a whole sixteen lie before the limit:
+  // text is most of a list, and its bytes are tested together.
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const __m128i nul = _mm_setzero_si128();
+  while (limit - p >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, ctrl_z), _mm_cmpeq_epi8(bytes, nul)));
+    int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
   }
-  return result;
+#else
+  (void)limit;
+#endif
+  while (!IsStop(*p)) ++p;
+  return p;
 }
 
-bool JoinListLines(int count, const std::function<const char*(int)>& line_at,
-                   const std::string& tail, const ByteSink& sink) {
-  std::unique_ptr<char[]> block(new char[kBlockSize]);
-  std::size_t used = 0;
-  auto append = [&](const char* data, std::size_t size) {
-    if (used + size > kBlockSize) {
-      if (used != 0 && !sink(block.get(), used)) return false;
-      used = 0;
-      // A piece as large as a block goes on as it is.
-      if (size > kBlockSize) return sink(data, size);
-    }
-    std::memcpy(block.get() + used, data, size);
-    used += size;
-    return true;
-  };
-  for (int i = 0; i < count; ++i) {
-    const char* line = line_at(i);
-    if (line != nullptr && !append(line, std::strlen(line))) return false;
-    if (i + 1 < count && !append("\r\n", 2)) return false;
+}  // namespace list_format_internal
+
+ByteBlocks::ByteBlocks(const ByteSink& sink)
+    : sink_(sink), block_(new char[kBlockSize]) {}
+
+bool ByteBlocks::Append(const char* data, std::size_t size) {
+  while (size > 0) {
+    if (used_ >= kFlushAt && !Flush()) return false;
+    std::size_t room = kBlockSize - used_;
+    std::size_t piece = size < room ? size : room;
+    std::memcpy(block_.get() + used_, data, piece);
+    used_ += piece;
+    data += piece;
+    size -= piece;
   }
-  if (!tail.empty() && !append(tail.data(), tail.size())) return false;
-  return used == 0 || sink(block.get(), used);
+  return true;
+}
+
+bool ByteBlocks::Flush() {
+  if (used_ == 0) return true;
+  std::size_t size = used_;
+  used_ = 0;
+  return sink_(block_.get(), size);
 }
 
 }  // namespace fbrenew

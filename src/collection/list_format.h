@@ -17,7 +17,9 @@
 #define FBRENEW_COLLECTION_LIST_FORMAT_H_
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace fbrenew {
@@ -35,27 +37,132 @@ struct SplitResult {
   int line_number = 0;  // counted from 1
 };
 
-// Receives one line: `text` is its bytes with a NUL after them, in place in
-// the buffer given to SplitListBytes (so it lives as long as the buffer), or
-// null for an empty line. Returns false to stop the split.
-using LineReceiver = std::function<bool(char* text)>;
+namespace list_format_internal {
+
+constexpr char kCr = 0x0D;
+constexpr char kLf = 0x0A;
+constexpr char kCtrlZ = 0x1A;
+
+// The first CR, LF, Ctrl-Z or NUL at or after `p` and before `limit`.
+// REQUIRES: a NUL in p .. limit - 1.
+char* FindStop(char* p, const char* limit);
+
+}  // namespace list_format_internal
 
 // Splits the `size` bytes at `bytes` into lines, in place: the byte that
-// ends each line is overwritten by NUL. REQUIRES: the buffer holds one more
-// writable byte after the `size` bytes (for the NUL after a last line that
-// runs to the end). `tail` receives the bytes from the first Ctrl-Z on,
-// copied out before anything is overwritten.
-SplitResult SplitListBytes(char* bytes, std::size_t size,
-                           const LineReceiver& receive, std::string* tail);
+// ends each line is overwritten by NUL. `receive(char* text)` gets each
+// line: its bytes with a NUL after them, in place in the buffer (so it lives
+// as long as the buffer), or null for an empty line; it returns false to
+// stop the split. REQUIRES: the buffer holds one more writable byte after
+// the `size` bytes (for the NUL after a last line that runs to the end).
+// `tail` receives the bytes from the first Ctrl-Z on, copied out before
+// anything is overwritten.
+template <typename Receive>
+SplitResult SplitListBytes(char* bytes, std::size_t size, Receive&& receive,
+                           std::string* tail) {
+  using namespace list_format_internal;
+  SplitResult result;
+  char* end = bytes + size;
+  const char* limit = end + 1;
+  // The NUL after the bytes stops every search for a line end; the lines
+  // end there or at the first Ctrl-Z, found on the way.
+  *end = 0;
+  tail->clear();
+  char partner = kCr;
+  char* p = bytes;
+  while (p != end) {
+    if (*p == kCtrlZ) {
+      tail->assign(p, bytes + size);
+      break;
+    }
+    ++result.line_number;
+    // One partner byte completes the previous line end (the LF of CR LF);
+    // a second one is a line end of its own. Never the last byte, though.
+    if (*p == partner && p + 1 != end && p[1] != kCtrlZ) ++p;
+    char* stop = FindStop(p, limit);
+    if (*stop == kCtrlZ) {
+      // The lines end here. The bytes from the Ctrl-Z on are kept as they
+      // are, before its place is written over.
+      tail->assign(stop, bytes + size);
+      end = stop;
+    }
+    if (static_cast<std::size_t>(stop - p) > kMaxLineLength) {
+      result.status = SplitResult::kLineTooLong;
+      return result;
+    }
+    // The line end, or the end of the lines, is not part of the line.
+    char ended_by = stop == end ? 0 : *stop;
+    char* text = stop == p ? nullptr : p;
+    *stop = 0;
+    p = stop == end ? end : stop + 1;
+    partner = ended_by == kCr ? kLf : kCr;
+    if (!receive(text)) {
+      result.status = SplitResult::kStopped;
+      return result;
+    }
+  }
+  return result;
+}
 
 // Hands `data`, `size` bytes of the file, on; returns false to stop.
 using ByteSink = std::function<bool(const char* data, std::size_t size)>;
 
+// Gathers the file's bytes into blocks of 64 KiB and more for a sink.
+class ByteBlocks {
+ public:
+  explicit ByteBlocks(const ByteSink& sink);
+  ByteBlocks(const ByteBlocks&) = delete;
+  ByteBlocks& operator=(const ByteBlocks&) = delete;
+
+  // Appends a line's text (a C string of at most kMaxLineLength bytes).
+  bool AppendLine(const char* text) {
+    if (used_ >= kFlushAt && !Flush()) return false;
+#if defined(_WIN32)
+    std::size_t length = std::strlen(text);
+    std::memcpy(block_.get() + used_, text, length);
+    used_ += length;
+#else
+    // One pass: the copy finds the text's end.
+    used_ = static_cast<std::size_t>(stpcpy(block_.get() + used_, text) -
+                                     block_.get());
+#endif
+    return true;
+  }
+  bool AppendLineEnd() {
+    if (used_ >= kFlushAt && !Flush()) return false;
+    block_[used_++] = '\r';
+    block_[used_++] = '\n';
+    return true;
+  }
+  bool Append(const char* data, std::size_t size);
+  // Hands the rest on.
+  bool Flush();
+
+ private:
+  // A block is handed on once it holds this much; the room after it takes
+  // any one line.
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::size_t kBlockSize = kFlushAt + kMaxLineLength + 2;
+
+  const ByteSink& sink_;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+};
+
 // Writes lines 0 .. count - 1 (line_at(i) gives each; null is an empty line)
-// and then `tail` as the file's bytes, in blocks of at most 64 KiB handed to
-// `sink`. Returns false when the sink refused a block.
-bool JoinListLines(int count, const std::function<const char*(int)>& line_at,
-                   const std::string& tail, const ByteSink& sink);
+// and then `tail` as the file's bytes, in blocks handed to `sink`. Returns
+// false when the sink refused a block.
+template <typename LineAt>
+bool JoinListLines(int count, LineAt&& line_at, const std::string& tail,
+                   const ByteSink& sink) {
+  ByteBlocks blocks(sink);
+  for (int i = 0; i < count; ++i) {
+    const char* line = line_at(i);
+    if (line != nullptr && !blocks.AppendLine(line)) return false;
+    if (i + 1 < count && !blocks.AppendLineEnd()) return false;
+  }
+  return blocks.Append(tail.data(), tail.size()) && blocks.Flush();
+}
 
 }  // namespace fbrenew
 

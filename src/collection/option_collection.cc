@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "collection/list_format.h"
 #include "strutil/cstring.h"
@@ -33,18 +34,25 @@ OptionCollection::OptionCollection(int capacity, int grow_by,
 }
 
 OptionCollection::~OptionCollection() {
-  // The lines go first, while their buffer is still there to tell them by.
-  DisposeAll();
+  // The lines go first, while their buffer is still there to tell them by:
+  // those in it need nothing, and most lines are.
+  int count = ItemCount();
+  for (int i = 0; i < count; ++i) {
+    Item item = RawItem(i);
+    if (!InBuffer(item)) TextCollection::DisposeItem(item);
+  }
+  RemoveRange(0, count);
   ReleaseBuffer();
   CStringDispose(file_name_);
 }
 
-void OptionCollection::DisposeItem(Item item) {
+bool OptionCollection::InBuffer(Item item) const {
   const char* line = static_cast<const char*>(item);
-  if (buffer_ != nullptr && line >= buffer_ && line < buffer_ + buffer_size_) {
-    return;
-  }
-  TextCollection::DisposeItem(item);
+  return buffer_ != nullptr && line >= buffer_ && line < buffer_ + buffer_size_;
+}
+
+void OptionCollection::DisposeItem(Item item) {
+  if (!InBuffer(item)) TextCollection::DisposeItem(item);
 }
 
 void OptionCollection::ReleaseBuffer() {
@@ -138,6 +146,13 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
   buffer_ = bytes;
   buffer_size_ = size + 1;
   if (original != nullptr) original->assign(bytes, size);
+  // Room for the lines a list of this size is likely to hold, at once: the
+  // table then grows seldom, if at all. Lines of a list are rarely shorter
+  // than 32 bytes on average.
+  std::size_t likely = size / 32 + 16;
+  SetCapacity(likely > static_cast<std::size_t>(kMaxItemCount)
+                  ? kMaxItemCount
+                  : static_cast<int>(likely));
   SplitResult split = SplitListBytes(
       bytes, size,
       [this](char* line) {
@@ -172,6 +187,83 @@ std::string OptionCollection::ListBytes() {
   return bytes;
 }
 
+namespace {
+
+// CR LF, as many times as lines may owe between two texts in one piece.
+const char kLineEnds[] =
+    "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+    "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+constexpr std::size_t kLineEndsHeld = sizeof kLineEnds / 2;
+
+// More pieces than this, and the file is written through a block instead.
+constexpr std::size_t kMostPieces = 256;
+
+}  // namespace
+
+// The file's bytes as pieces to be written as they are. Runs of lines that
+// stand in the loaded buffer one after the other, with nothing between them
+// but the CR LF pairs of their line ends, are one piece: the NUL that split
+// each pair off from its line is turned back into the CR for the write
+// (listed in `restore`, to be undone after it). A list with other line ends
+// than CR LF, or with many edits, breaks into many pieces: then false.
+bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
+                                    std::vector<char*>* restore) {
+  const char* start = nullptr;  // the open piece in the buffer, if any
+  const char* end = nullptr;    // just after its last text
+  std::size_t owed = 0;         // CR LF pairs due before the next text
+  auto close = [&] {
+    if (start != nullptr) {
+      pieces->push_back({start, static_cast<std::size_t>(end - start)});
+    }
+    start = nullptr;
+  };
+  auto pay = [&] {
+    while (owed > 0) {
+      std::size_t now = owed < kLineEndsHeld ? owed : kLineEndsHeld;
+      pieces->push_back({kLineEnds, 2 * now});
+      owed -= now;
+    }
+  };
+  int count = ItemCount();
+  for (int i = 0; i < count && pieces->size() <= kMostPieces; ++i) {
+    if (i > 0) ++owed;
+    char* text = static_cast<char*>(ItemAt(i));
+    if (text == nullptr) continue;
+    std::size_t length = std::strlen(text);
+    if (start != nullptr && InBuffer(text) &&
+        text == end + 2 * owed) {
+      // Between the two texts: the pairs owed, each a NUL (a CR once) and
+      // an LF, or the texts are not neighbours.
+      char* gap = const_cast<char*>(end);
+      bool neighbours = true;
+      for (std::size_t k = 0; k < owed && neighbours; ++k) {
+        neighbours = gap[2 * k] == 0 && gap[2 * k + 1] == '\n';
+      }
+      if (neighbours) {
+        for (std::size_t k = 0; k < owed; ++k) {
+          gap[2 * k] = '\r';
+          restore->push_back(gap + 2 * k);
+        }
+        owed = 0;
+        end = text + length;
+        continue;
+      }
+    }
+    close();
+    pay();
+    if (InBuffer(text)) {
+      start = text;
+      end = text + length;
+    } else {
+      pieces->push_back({text, length});
+    }
+  }
+  close();
+  pay();
+  if (!tail_.empty()) pieces->push_back({tail_.data(), tail_.size()});
+  return pieces->size() <= kMostPieces;
+}
+
 SaveStatus OptionCollection::WriteListFile() {
   return WriteListFile(SystemFileSystem());
 }
@@ -188,11 +280,22 @@ SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
   if (!file_system.CreateNewVersion(file_name_, &file, &save_error_)) {
     return SaveStatus::kFailed;
   }
-  bool written = JoinListLines(
-      ItemCount(), [this](int i) { return static_cast<const char*>(ItemAt(i)); },
-      tail_, [&](const char* data, std::size_t size) {
-        return file->Write(data, size, &save_error_);
-      });
+  std::vector<ByteSpan> pieces;
+  std::vector<char*> restore;
+  bool gathered = GatherPieces(&pieces, &restore);
+  bool written = false;
+  if (gathered) {
+    written = file->WritePieces(pieces.data(), pieces.size(), &save_error_);
+  }
+  for (char* cr : restore) *cr = 0;
+  if (!gathered) {
+    written = JoinListLines(
+        ItemCount(),
+        [this](int i) { return static_cast<const char*>(ItemAt(i)); }, tail_,
+        [&](const char* data, std::size_t size) {
+          return file->Write(data, size, &save_error_);
+        });
+  }
   if (!written || !file->Sync(&save_error_) || !file->Close(&save_error_) ||
       (backup && !file->KeepBackup(&save_error_)) ||
       !file->Replace(&save_error_)) {

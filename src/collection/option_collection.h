@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "collection/text_collection.h"
 #include "filesystem/file_system.h"
@@ -108,6 +109,8 @@ class OptionCollection : public TextCollection {
   void FailLoad(LoadStatus status, std::string reason);
   bool ReadBytes(ReadableFile& file, std::string* original);
   void ReleaseBuffer();
+  bool InBuffer(Item item) const;
+  bool GatherPieces(std::vector<ByteSpan>* pieces, std::vector<char*>* restore);
   void NoteChanged() override { clean_ = false; }
 
   int section_first_ = 0;

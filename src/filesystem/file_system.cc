@@ -2,6 +2,14 @@
 
 namespace fbrenew {
 
+bool NewFile::WritePieces(const ByteSpan* pieces, std::size_t count,
+                          std::string* reason) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!Write(pieces[i].data, pieces[i].size, reason)) return false;
+  }
+  return true;
+}
+
 std::string BackupName(const std::string& file_name) {
   std::string::size_type dot = file_name.rfind('.');
   // A leading dot starts a hidden name, not an extension.

@@ -56,6 +56,12 @@ class ListLock {
 // removes it and leaves the old file as it was. While it exists, the
 // program is not stopped by an interrupt or a hang-up: such a signal takes
 // effect once the save is over.
+// A piece of bytes to write.
+struct ByteSpan {
+  const char* data;
+  std::size_t size;
+};
+
 class NewFile {
  public:
   virtual ~NewFile() = default;
@@ -63,6 +69,10 @@ class NewFile {
   // destruction is left.
   virtual bool Write(const char* data, std::size_t size,
                      std::string* reason) = 0;
+  // Writes the pieces one after the other, with as few calls to the system
+  // as it allows (the default writes them one by one).
+  virtual bool WritePieces(const ByteSpan* pieces, std::size_t count,
+                           std::string* reason);
   // Gives the file the old file's permissions (and owner, as root) and
   // flushes it to the disk.
   virtual bool Sync(std::string* reason) = 0;

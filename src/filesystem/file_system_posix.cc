@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -308,6 +309,39 @@ class PosixNewFile : public NewFile {
     if (WriteAll(fd_, data, size, reason)) return true;
     Abandon();
     return false;
+  }
+
+  bool WritePieces(const ByteSpan* pieces, std::size_t count,
+                   std::string* reason) override {
+    // writev takes at most IOV_MAX pieces a call, and may write less than
+    // all it is given.
+    std::vector<iovec> vectors(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      vectors[i].iov_base = const_cast<char*>(pieces[i].data);
+      vectors[i].iov_len = pieces[i].size;
+    }
+    std::size_t next = 0;
+    while (next < count) {
+      int batch = static_cast<int>(count - next < IOV_MAX ? count - next : IOV_MAX);
+      ssize_t written = writev(fd_, &vectors[next], batch);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        *reason = ErrnoText(written < 0 ? errno : ENOSPC);
+        Abandon();
+        return false;
+      }
+      std::size_t left = static_cast<std::size_t>(written);
+      while (next < count && left >= vectors[next].iov_len) {
+        left -= vectors[next].iov_len;
+        ++next;
+      }
+      if (left > 0) {
+        vectors[next].iov_base = static_cast<char*>(vectors[next].iov_base) + left;
+        vectors[next].iov_len -= left;
+      }
+      while (next < count && vectors[next].iov_len == 0) ++next;
+    }
+    return true;
   }
 
   bool Sync(std::string* reason) override {

@@ -151,6 +151,9 @@ TEST(ListFileTest, BytesBecomeLinesAndLinesBecomeBytes) {
     EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile()) << c.name;
     EXPECT_TRUE(list.clean()) << c.name;
     EXPECT_EQ(c.saved, ReadFileBytes(path)) << c.name;
+    // The save wrote runs of lines from where they were read: the lines
+    // are as they were.
+    EXPECT_EQ(c.lines, Lines(list)) << c.name;
     EXPECT_EQ("files.bbs\n", ListDirectory(dir.path())) << c.name;
     EXPECT_EQ("", report.str()) << c.name;
 

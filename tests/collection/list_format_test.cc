@@ -99,7 +99,7 @@ TEST(ListFormat, JoinHandsOnBlocksAndStopsWhenTheSinkRefuses) {
       3000, [&](int i) { return lines[static_cast<std::size_t>(i)].c_str(); },
       "\x1Atail",
       [&](const char* data, std::size_t size) {
-        EXPECT_LE(size, 64u * 1024);
+        EXPECT_LE(size, 64u * 1024 + kMaxLineLength + 2);
         ++blocks;
         joined.append(data, size);
         return true;

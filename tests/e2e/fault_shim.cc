@@ -17,6 +17,7 @@
 //                      so that a test can tell that its fault happened.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -212,6 +213,29 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   ssize_t put = fault.real_write(fd, buffer, static_cast<size_t>(allowed));
   if (put > 0) fault.passed += static_cast<unsigned long long>(put);
   return put;
+}
+
+// The gathered form of write fails the same way: as far as the allowance
+// goes, one piece after the other.
+ssize_t writev(int fd, const struct iovec* pieces, int count) {
+  size_t total = 0;
+  for (int i = 0; i < count; ++i) total += pieces[i].iov_len;
+  bool faulty = Wants("write") && total != 0 && FdInDirectory(fd);
+  long long allowed = faulty ? Allowance(total) : static_cast<long long>(total);
+  if (allowed < 0) return Fail("write");
+  ssize_t done = 0;
+  for (int i = 0; i < count && allowed > 0; ++i) {
+    size_t size = pieces[i].iov_len < static_cast<size_t>(allowed)
+                      ? pieces[i].iov_len
+                      : static_cast<size_t>(allowed);
+    ssize_t put = fault.real_write(fd, pieces[i].iov_base, size);
+    if (put < 0) return done > 0 ? done : put;
+    done += put;
+    allowed -= put;
+    if (static_cast<size_t>(put) < size) break;
+  }
+  if (faulty && done > 0) fault.passed += static_cast<unsigned long long>(done);
+  return done;
 }
 
 int fsync(int fd) {

@@ -1,6 +1,7 @@
 #include "testutil/faulty_file_system.h"
 
 #include <utility>
+#include <vector>
 
 namespace fbrenew {
 namespace {
@@ -56,6 +57,27 @@ class FaultyNewFile : public NewFile {
       return false;
     }
     return real_->Write(data, size, reason);
+  }
+  bool WritePieces(const ByteSpan* pieces, std::size_t count,
+                   std::string* reason) override {
+    std::string failure;
+    if (faults_.Fails(Step::kWrite, &failure)) {
+      // The pieces as far as the first bytes_first bytes go.
+      std::vector<ByteSpan> first;
+      std::size_t left = faults_.bytes_first();
+      for (std::size_t i = 0; i < count && left > 0; ++i) {
+        std::size_t size = pieces[i].size < left ? pieces[i].size : left;
+        first.push_back({pieces[i].data, size});
+        left -= size;
+      }
+      if (!first.empty() &&
+          !real_->WritePieces(first.data(), first.size(), reason)) {
+        return false;
+      }
+      *reason = failure;
+      return false;
+    }
+    return real_->WritePieces(pieces, count, reason);
   }
   bool Sync(std::string* reason) override {
     if (faults_.Fails(Step::kSync, reason)) return false;
