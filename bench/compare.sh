@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
-# Whole-process comparison of fbrenew with what a sysop would run instead,
-# on generated lists of 16,380 and 100 lines, each run on a fresh copy:
+# Whole-process comparison of fbrenew with the least a durable rewrite must
+# do, and with what a sysop would run instead, on generated lists of 16,380
+# and 100 lines, each run on a fresh, flushed copy, interleaved:
 #
 #   fbrenew      fbrenew LIST NODELIST.365 NODELIST.366 FidoNet nodelist for day 366
 #   sed          sed -i (the same replacement, same resulting bytes)
 #   sed+sync     sed -i, then sync LIST (the durability of fbrenew's flushed save)
-#   floor        cp LIST to a temporary file beside it, sync that file, mv it
-#                over LIST: one read, one durable write, one rename
+#   floor        bench/floor.c: read LIST, write it to a temporary file beside
+#                it, flush that, rename it over LIST, flush the directory
 #
-# Prints the ratios fbrenew/sed, fbrenew/(sed+sync) and fbrenew/floor of the
-# median times from the same hyperfine run, and fbrenew's peak memory.
+# Then one run of 1,000 replace commands (-f) against one run of one edit on
+# the 16,380-line list, and the library's time per line at 1,000 and 16,380
+# lines (Google Benchmark). Prints the ratios of the medians, fbrenew's peak
+# memory and which targets hold.
 #
-# Environment: FBRENEW (the program to measure; default: an optimised build
-# in build-bench), RUNS (timed runs per command, default 100), TMPDIR (where
-# the lists are written: put it on the disk the lists live on; on tmpfs a
-# sync costs nothing).
+# Environment: RUNS (timed rounds, default 100), TMPDIR (where the lists are
+# written: put it on the disk the lists live on; on tmpfs a flush costs
+# nothing), BENCH_BUILD (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-[ -x /usr/bin/time ] && /usr/bin/time -v true >/dev/null 2>&1 || missing+=(time)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
+command -v gcc >/dev/null || missing+=(gcc)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "compare.sh: missing: ${missing[*]}" >&2
@@ -33,16 +34,17 @@ fi
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DFBRENEW_BUILD_BENCH=ON \
   -DFBRENEW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BENCH_BUILD" -j 2 --target fbrenew make_list >/dev/null
-FBRENEW=$(realpath "${FBRENEW:-$BENCH_BUILD/fbrenew}")
+cmake --build "$BENCH_BUILD" -j 2 --target fbrenew make_list floor timed_runs \
+  fbrenew_bench >/dev/null
+FBRENEW=$(realpath "$BENCH_BUILD/fbrenew")
 MAKE_LIST=$(realpath "$BENCH_BUILD/make_list")
+FLOOR=$(realpath "$BENCH_BUILD/floor")
+TIMED=$(realpath "$BENCH_BUILD/timed_runs")
 RUNS=${RUNS:-100}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fbrenew-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The replacement, as fbrenew's words and as a sed expression that gives the
-# same bytes (the list has CR LF line ends; the entry has no continuation).
 OLD=NODELIST.365
 NEW_WORDS="NODELIST.366 FidoNet nodelist for day 366"
 SED_EXPR='s/^NODELIST\.365 .*$/NODELIST.366 FidoNet nodelist for day 366\r/'
@@ -51,11 +53,9 @@ echo "fbrenew:     $FBRENEW"
 echo "lists in:    $work ($(df -T "$work" | awk 'NR == 2 { print $2 }'))"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-declare -A ratio_sed ratio_sync ratio_floor rss_kib list_kib
+declare -A median rss list_kib
 
-median_of() {  # CSV file, command name
-  awk -F, -v name="$2" '$1 == name { print $4 }' "$1"
-}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 for lines in 16380 100; do
   dir="$work/$lines"
@@ -63,6 +63,7 @@ for lines in 16380 100; do
   master="$dir/master.bbs"
   list="$dir/files.bbs"
   "$MAKE_LIST" "$lines" >"$master"
+  list_kib[$lines]=$(( ($(wc -c <"$master") + 1023) / 1024 ))
 
   # The same job: fbrenew, sed and sed+sync leave the same bytes.
   cp "$master" "$list"
@@ -81,49 +82,77 @@ for lines in 16380 100; do
   fi
 
   echo
-  echo "== $lines lines, $(wc -c <"$master") bytes"
-  hyperfine --style basic --warmup 10 --runs "$RUNS" --ignore-failure \
-    --prepare "cp '$master' '$list'" \
-    --export-csv "$dir/times.csv" \
-    -n fbrenew "'$FBRENEW' '$list' $OLD $NEW_WORDS" \
-    -n sed "sed -i '$SED_EXPR' '$list'" \
-    -n sed+sync "sed -i '$SED_EXPR' '$list' && sync '$list'" \
-    -n floor "cp '$list' '$dir/.files.tmp' && sync '$dir/.files.tmp' && mv '$dir/.files.tmp' '$list'"
+  echo "== $lines lines, $(wc -c <"$master") bytes: median, quartiles (ms), peak RSS (KiB)"
+  "$TIMED" "$RUNS" "$master" "$list" \
+    -- fbrenew "$FBRENEW" "$list" $OLD $NEW_WORDS \
+    -- sed sed -i "$SED_EXPR" "$list" \
+    -- sed+sync sed -i "$SED_EXPR" "$list" '&&' sync "$list" \
+    -- floor "$FLOOR" "$list" | tee "$dir/times.txt"
+  while read -r name med _ _ kib; do
+    median[$lines,$name]=$med
+    rss[$lines,$name]=$kib
+  done <"$dir/times.txt"
+done
 
-  fb=$(median_of "$dir/times.csv" fbrenew)
-  ratio_sed[$lines]=$(awk -v a="$fb" -v b="$(median_of "$dir/times.csv" sed)" 'BEGIN { printf "%.2f", a / b }')
-  ratio_sync[$lines]=$(awk -v a="$fb" -v b="$(median_of "$dir/times.csv" sed+sync)" 'BEGIN { printf "%.2f", a / b }')
-  ratio_floor[$lines]=$(awk -v a="$fb" -v b="$(median_of "$dir/times.csv" floor)" 'BEGIN { printf "%.2f", a / b }')
+# 1,000 replaces spread over the 16,380-line list, in one run.
+dir="$work/16380"
+grep -oE '^[A-Z]+[0-9]+\.[A-Z]+' "$dir/master.bbs" |
+  awk 'NR % 8 == 0 && n < 1000 { n++; print $1 " NEW" n ".ZIP replaced entry " n }' \
+  >"$dir/commands.txt"
+echo
+echo "== 1,000 replaces in one run against one edit, 16380 lines"
+"$TIMED" "$RUNS" "$dir/master.bbs" "$dir/files.bbs" \
+  -- one "$FBRENEW" "$dir/files.bbs" $OLD $NEW_WORDS \
+  -- thousand "$FBRENEW" -q -f "$dir/commands.txt" "$dir/files.bbs" | tee "$dir/commands-times.txt"
+while read -r name med _ _ _; do median[commands,$name]=$med; done <"$dir/commands-times.txt"
 
-  # Peak memory: the largest of five runs, each on a fresh copy.
-  peak=0
-  for _ in 1 2 3 4 5; do
-    cp "$master" "$list"
-    /usr/bin/time -v -o "$dir/time.txt" "$FBRENEW" "$list" $OLD $NEW_WORDS >/dev/null || true
-    kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$dir/time.txt")
-    [ "$kib" -gt "$peak" ] && peak=$kib
-  done
-  rss_kib[$lines]=$peak
-  list_kib[$lines]=$(( ($(wc -c <"$master") + 1023) / 1024 ))
+# The library's time per line, 1,000 against 16,380 lines.
+echo
+echo "== the library's time per line (ns)"
+"$BENCH_BUILD/fbrenew_bench" --benchmark_filter='BM_(Load|Replace|Remove|AddToGroup|SortedAdd)/(1000|1637[89])$' \
+  --benchmark_min_time=0.2 2>/dev/null >"$work/library.txt"
+declare -A per_line
+while read -r name value; do per_line[$name]=$value; done < <(
+  awk '/^BM_/ { for (i = 1; i <= NF; ++i) if ($i ~ /^per_line=/) {
+         v = substr($i, 10); unit = v; sub(/[0-9.]+/, "", unit); sub(/[a-z]+$/, "", v)
+         f = unit == "us" ? 1000 : unit == "ms" ? 1000000 : unit == "ps" ? 0.001 : 1
+         print $1, v * f } }' "$work/library.txt")
+printf '%-12s %10s %10s %8s\n' operation 1000 16380 ratio
+flat=1
+for op in Load Replace Remove AddToGroup SortedAdd; do
+  small=${per_line[BM_$op/1000]:-0}
+  large=${per_line[BM_$op/16380]:-${per_line[BM_$op/16379]:-0}}
+  r=$(ratio "$large" "$small")
+  printf '%-12s %10.1f %10.1f %8s\n' "$op" "$small" "$large" "$r"
+  awk "BEGIN { exit !($r > 1.5) }" && flat=0
 done
 
 echo
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "Ratios of median times (below 1: fbrenew is faster)"
-printf '%-8s %12s %20s %15s %14s %10s\n' lines fbrenew/sed "fbrenew/(sed+sync)" fbrenew/floor "peak RSS KiB" "list KiB"
+printf '%-8s %14s %12s %20s %14s %10s\n' lines fbrenew/floor fbrenew/sed "fbrenew/(sed+sync)" "peak RSS KiB" "list KiB"
 for lines in 16380 100; do
-  printf '%-8s %12s %20s %15s %14s %10s\n' "$lines" "${ratio_sed[$lines]}" \
-    "${ratio_sync[$lines]}" "${ratio_floor[$lines]}" "${rss_kib[$lines]}" "${list_kib[$lines]}"
+  printf '%-8s %14s %12s %20s %14s %10s\n' "$lines" \
+    "$(ratio "${median[$lines,fbrenew]}" "${median[$lines,floor]}")" \
+    "$(ratio "${median[$lines,fbrenew]}" "${median[$lines,sed]}")" \
+    "$(ratio "${median[$lines,fbrenew]}" "${median[$lines,sed+sync]}")" \
+    "${rss[$lines,fbrenew]}" "${list_kib[$lines]}"
 done
+commands=$(ratio "${median[commands,thousand]}" "${median[commands,one]}")
+echo "1,000 replaces in one run / one edit: $commands"
 
 echo
 echo "Targets"
 verdict() { if awk "BEGIN { exit !($1) }"; then echo "holds"; else echo "MISSED"; fi; }
-echo "  fbrenew faster than sed -i + sync, 16380 lines: $(verdict "${ratio_sync[16380]} < 1")"
-echo "  fbrenew faster than sed -i + sync, 100 lines:   $(verdict "${ratio_sync[100]} < 1")"
-echo "  fbrenew faster than sed -i, 16380 lines:        $(verdict "${ratio_sed[16380]} < 1")"
-echo "  fbrenew within 1.2x of the floor, 16380 lines:  $(verdict "${ratio_floor[16380]} <= 1.2")"
 for lines in 16380 100; do
-  echo "  peak memory within list + 4 MiB, $lines lines: $(verdict "${rss_kib[$lines]} <= ${list_kib[$lines]} + 4096")"
+  echo "  fbrenew within 1.15x of the floor, $lines lines: $(verdict "$(ratio "${median[$lines,fbrenew]}" "${median[$lines,floor]}") <= 1.15")"
 done
+for lines in 16380 100; do
+  echo "  fbrenew faster than sed -i + sync, $lines lines: $(verdict "${median[$lines,fbrenew]} < ${median[$lines,sed+sync]}")"
+done
+for lines in 16380 100; do
+  echo "  peak memory within list + 4 MiB, $lines lines:  $(verdict "${rss[$lines,fbrenew]} <= ${list_kib[$lines]} + 4096")"
+done
+echo "  1,000 replaces within 3x one edit:             $(verdict "$commands <= 3")"
+echo "  time per line flat, 1,000 to 16,380 lines:     $(verdict "$flat == 1") (16380/1000 within 1.5)"

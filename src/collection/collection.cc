@@ -17,6 +17,17 @@ Collection::~Collection() {
   // that own their items empty the collection in their own destructors.
   DisposeAll();
   SetCapacity(0);
+  HeapRelease(prefixes_);
+}
+
+std::uint64_t Collection::PrefixOf(Item) const { return 0; }
+
+void Collection::KeepPrefixes() {
+  if (prefixes_ != nullptr) return;
+  prefixes_ = static_cast<std::uint64_t*>(HeapAllocate(
+      sizeof(std::uint64_t) * static_cast<std::size_t>(reserved_ > 0 ? reserved_ : 1),
+      HeapSite::kItemTable));
+  for (int i = 0; i < item_count_; ++i) prefixes_[i] = PrefixOf(item_table_[i]);
 }
 
 void Collection::WriteReport(const char* prefix, int code, int info) {
@@ -61,17 +72,36 @@ void Collection::SetCapacity(int count) {
     if (ahead > reserve) reserve = ahead;
   }
   Item* table = nullptr;
+  std::uint64_t* prefixes = nullptr;
   if (reserve > 0) {
     table = static_cast<Item*>(
         HeapAllocate(sizeof(Item) * static_cast<std::size_t>(reserve),
                      HeapSite::kItemTable));
+    if (prefixes_ != nullptr) {
+      try {
+        prefixes = static_cast<std::uint64_t*>(
+            HeapAllocate(sizeof(std::uint64_t) * static_cast<std::size_t>(reserve),
+                         HeapSite::kItemTable));
+      } catch (...) {
+        HeapRelease(table);
+        throw;
+      }
+    }
     if (item_count_ != 0 && item_table_ != nullptr) {
       std::memcpy(table, item_table_,
                   sizeof(Item) * static_cast<std::size_t>(item_count_));
+      if (prefixes != nullptr) {
+        std::memcpy(prefixes, prefixes_,
+                    sizeof(std::uint64_t) * static_cast<std::size_t>(item_count_));
+      }
     }
   }
   HeapRelease(item_table_);
   item_table_ = table;
+  if (prefixes_ != nullptr) {
+    HeapRelease(prefixes_);
+    prefixes_ = prefixes;
+  }
   capacity_ = count;
   reserved_ = reserve;
 }
@@ -100,8 +130,14 @@ void Collection::InsertAt(int index, Item item) {
   if (index != item_count_) {
     std::memmove(item_table_ + index + 1, item_table_ + index,
                  sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
+    if (prefixes_ != nullptr) {
+      std::memmove(prefixes_ + index + 1, prefixes_ + index,
+                   sizeof(std::uint64_t) *
+                       static_cast<std::size_t>(item_count_ - index));
+    }
   }
   item_table_[index] = item;
+  if (prefixes_ != nullptr) prefixes_[index] = PrefixOf(item);
   ++item_count_;
 }
 
@@ -110,9 +146,7 @@ void Collection::RemoveAt(int index) {
     ReportError(kIndexError, index);
     return;
   }
-  --item_count_;
-  std::memmove(item_table_ + index, item_table_ + index + 1,
-               sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
+  RemoveRange(index, 1);
 }
 
 void Collection::RemoveRange(int index, int count) {
@@ -124,6 +158,11 @@ void Collection::RemoveRange(int index, int count) {
   item_count_ -= count;
   std::memmove(item_table_ + index, item_table_ + index + count,
                sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
+  if (prefixes_ != nullptr) {
+    std::memmove(prefixes_ + index, prefixes_ + index + count,
+                 sizeof(std::uint64_t) *
+                     static_cast<std::size_t>(item_count_ - index));
+  }
 }
 
 void Collection::PutAt(int index, Item item) {
@@ -132,6 +171,7 @@ void Collection::PutAt(int index, Item item) {
     return;
   }
   item_table_[index] = item;
+  if (prefixes_ != nullptr) prefixes_[index] = PrefixOf(item);
 }
 
 void Collection::DisposeAll() {

@@ -8,6 +8,7 @@
 #ifndef FBRENEW_COLLECTION_COLLECTION_H_
 #define FBRENEW_COLLECTION_COLLECTION_H_
 
+#include <cstdint>
 #include <iosfwd>
 
 namespace fbrenew {
@@ -85,6 +86,38 @@ class Collection {
     return -1;
   }
 
+  // From now on keeps, beside every item, the 8-byte key PrefixOf gives it,
+  // so that FirstPrefixMatch can pass over items without reaching them.
+  // Worth it for a collection searched many times.
+  void KeepPrefixes();
+
+  // The index of the first item whose prefix, masked by `mask`, equals
+  // `prefix` and for which `test(item)` is true; -1 when none is. Without
+  // kept prefixes, every item is tested.
+  template <typename Test>
+  int FirstPrefixMatch(std::uint64_t prefix, std::uint64_t mask,
+                       Test test) const {
+    int count = item_count_;
+    if (prefixes_ == nullptr) return FirstMatchIndex(test);
+    for (int i = 0; i < count; ++i) {
+      if ((prefixes_[i] & mask) == prefix && test(item_table_[i])) return i;
+    }
+    return -1;
+  }
+
+  // Appends `item` as InsertAt(ItemCount(), item) does (a full table is
+  // reported); true when it was taken. The common case, room in the table,
+  // costs a store.
+  bool AppendItem(Item item) {
+    if (item_count_ < capacity_ && prefixes_ == nullptr) {
+      item_table_[item_count_++] = item;
+      return true;
+    }
+    int count = item_count_;
+    InsertAt(count, item);
+    return item_count_ != count;
+  }
+
   // Takes `count` items from `index` on out at once, without releasing
   // them: one move of the rest of the table. A range not wholly within the
   // items is reported and nothing is taken.
@@ -98,12 +131,16 @@ class Collection {
   void SetReportStream(std::ostream* stream) { report_stream_ = stream; }
 
  protected:
+  // The key kept beside `item` once KeepPrefixes was called; 0 here.
+  virtual std::uint64_t PrefixOf(Item item) const;
+
   // Writes "<prefix>Error: <message> info:<info>" and CR LF.
   void WriteReport(const char* prefix, int code, int info);
   Item RawItem(int index) const { return item_table_[index]; }
 
  private:
   Item* item_table_ = nullptr;
+  std::uint64_t* prefixes_ = nullptr;  // beside item_table_, when kept
   int item_count_ = 0;
   int capacity_ = 0;
   int reserved_ = 0;  // slots allocated, at least capacity_

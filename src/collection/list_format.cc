@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace fbrenew {
@@ -14,12 +14,10 @@ namespace {
 
 bool IsStop(char c) { return c == kCr || c == kLf || c == 0 || c == kCtrlZ; }
 
-}  // namespace
-
-char* FindStop(char* p, const char* limit) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time while a whole sixteen lie before the limit:
-  // text is most of a list, and its bytes are tested together.
+// Sixteen bytes at a time while a whole sixteen lie before the limit: text
+// is most of a list, and its bytes are tested together.
+char* FindStopSse2(char* p, const char* limit) {
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i lf = _mm_set1_epi8(kLf);
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
@@ -33,11 +31,44 @@ char* FindStop(char* p, const char* limit) {
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
-#else
-  (void)limit;
-#endif
   while (!IsStop(*p)) ++p;
   return p;
+}
+
+// The same thirty-two bytes at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) char* FindStopAvx2(char* p,
+                                                   const char* limit) {
+  const __m256i cr = _mm256_set1_epi8(kCr);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
+  const __m256i nul = _mm256_setzero_si256();
+  while (limit - p >= 32) {
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i stops = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr),
+                        _mm256_cmpeq_epi8(bytes, lf)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, ctrl_z),
+                        _mm256_cmpeq_epi8(bytes, nul)));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(stops));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 32;
+  }
+  return FindStopSse2(p, limit);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
+char* FindStop(char* p, const char* limit) {
+#if defined(__SSE2__)
+  return kHasAvx2 ? FindStopAvx2(p, limit) : FindStopSse2(p, limit);
+#else
+  (void)limit;
+  while (!IsStop(*p)) ++p;
+  return p;
+#endif
 }
 
 }  // namespace list_format_internal

@@ -118,6 +118,7 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
   // without another read, and the NUL after a last line that runs to it.
   std::size_t capacity = static_cast<std::size_t>(file.SizeHint()) + 2;
   char* bytes = static_cast<char*>(HeapAllocate(capacity, HeapSite::kFileBuffer));
+  HeapPrefault(bytes, capacity);
   std::size_t size = 0;
   for (;;) {
     if (size + 1 == capacity) {
@@ -155,11 +156,7 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
                   : static_cast<int>(likely));
   SplitResult split = SplitListBytes(
       bytes, size,
-      [this](char* line) {
-        int count = ItemCount();
-        AddItem(line);
-        return ItemCount() != count;
-      },
+      [this](char* line) { return AppendItem(line); },
       &tail_);
   switch (split.status) {
     case SplitResult::kOkay:
@@ -204,10 +201,9 @@ constexpr std::size_t kMostPieces = 256;
 // stand in the loaded buffer one after the other, with nothing between them
 // but the CR LF pairs of their line ends, are one piece: the NUL that split
 // each pair off from its line is turned back into the CR for the write
-// (listed in `restore`, to be undone after it). A list with other line ends
-// than CR LF, or with many edits, breaks into many pieces: then false.
-bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
-                                    std::vector<char*>* restore) {
+// (SplitPiecesAgain undoes that). A list with other line ends than CR LF,
+// or with many edits, breaks into many pieces: then false.
+bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces) {
   const char* start = nullptr;  // the open piece in the buffer, if any
   const char* end = nullptr;    // just after its last text
   std::size_t owed = 0;         // CR LF pairs due before the next text
@@ -240,10 +236,7 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
         neighbours = gap[2 * k] == 0 && gap[2 * k + 1] == '\n';
       }
       if (neighbours) {
-        for (std::size_t k = 0; k < owed; ++k) {
-          gap[2 * k] = '\r';
-          restore->push_back(gap + 2 * k);
-        }
+        for (std::size_t k = 0; k < owed; ++k) gap[2 * k] = '\r';
         owed = 0;
         end = text + length;
         continue;
@@ -264,6 +257,19 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
   return pieces->size() <= kMostPieces;
 }
 
+// A line holds no CR: every CR in a piece of the buffer is one that
+// GatherPieces put back, and becomes the NUL again.
+void OptionCollection::SplitPiecesAgain(const std::vector<ByteSpan>& pieces) {
+  for (const ByteSpan& piece : pieces) {
+    if (!InBuffer(const_cast<char*>(piece.data))) continue;
+    char* p = const_cast<char*>(piece.data);
+    char* end = p + piece.size;
+    while ((p = static_cast<char*>(std::memchr(p, '\r', end - p))) != nullptr) {
+      *p++ = 0;
+    }
+  }
+}
+
 SaveStatus OptionCollection::WriteListFile() {
   return WriteListFile(SystemFileSystem());
 }
@@ -281,13 +287,12 @@ SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
     return SaveStatus::kFailed;
   }
   std::vector<ByteSpan> pieces;
-  std::vector<char*> restore;
-  bool gathered = GatherPieces(&pieces, &restore);
+  bool gathered = GatherPieces(&pieces);
   bool written = false;
   if (gathered) {
     written = file->WritePieces(pieces.data(), pieces.size(), &save_error_);
   }
-  for (char* cr : restore) *cr = 0;
+  SplitPiecesAgain(pieces);
   if (!gathered) {
     written = JoinListLines(
         ItemCount(),

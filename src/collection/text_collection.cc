@@ -140,6 +140,10 @@ Item TextCollection::ItemAt(int index) { return Collection::ItemAt(index); }
 
 void LineReleaser::operator()(char* line) const { owner->DisposeItem(line); }
 
+std::uint64_t TextCollection::PrefixOf(Item item) const {
+  return FoldedPrefix(static_cast<const char*>(item), 8);
+}
+
 OwnedLine TextCollection::NewLine(const char* text) {
   return OwnedLine(CStringDuplicate(text), LineReleaser{this});
 }

@@ -6,6 +6,7 @@
 #define FBRENEW_COLLECTION_TEXT_COLLECTION_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 
@@ -102,6 +103,9 @@ class TextCollection : public SortedCollection {
   // Called after every change made through InsertLine, TakeLine and
   // ReplaceLine.
   virtual void NoteChanged() {}
+  // A line's first eight bytes, 'a'..'z' as 'A'..'Z', in the order of the
+  // bytes from the lowest on; zero after its end.
+  std::uint64_t PrefixOf(Item item) const override;
 
  public:
   bool Sorted() const { return sorted_; }

@@ -86,6 +86,7 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
 
   EditSession session(file_system, out, err);
   session.set_indented(options.indented);
+  session.set_expected_edits(static_cast<int>(edits.size()));
   if (!session.Open(list_file, options.wait_seconds, options.dry_run)) {
     return kExitFailed;
   }

@@ -356,7 +356,10 @@ class PosixNewFile : public NewFile {
       mode = 0666 & ~mask;
     }
     bool ok = fchmod(fd_, mode) == 0;
-    if (ok && old_exists && geteuid() == 0) {
+    struct stat new_info;
+    if (ok && old_exists && geteuid() == 0 && fstat(fd_, &new_info) == 0 &&
+        (new_info.st_uid != old_info.st_uid ||
+         new_info.st_gid != old_info.st_gid)) {
       ok = fchown(fd_, old_info.st_uid, old_info.st_gid) == 0;
       // chown clears set-id bits; put them back.
       if (ok && (mode & 06000) != 0) ok = fchmod(fd_, mode) == 0;

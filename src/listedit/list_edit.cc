@@ -77,12 +77,18 @@ int FindEntry(TextCollection& list, const char* old_name) {
   // differ in their first character, which is tested before the rest.
   std::size_t length = CStringLength(old_name);
   unsigned char first = FoldCase(static_cast<unsigned char>(old_name[0]));
-  return list.FirstMatchIndex([&](Item item) {
-    const char* line = static_cast<const char*>(item);
-    return line != nullptr &&
-           FoldCase(static_cast<unsigned char>(line[0])) == first &&
-           CStringCompareMaxNoCase(line, old_name, length) == 0;
-  });
+  // Where the list keeps its lines' first eight bytes, those of the name
+  // pick the lines worth comparing whole.
+  std::size_t known = length < 8 ? length : 8;
+  std::uint64_t mask = known == 8 ? ~std::uint64_t{0}
+                                  : (std::uint64_t{1} << (8 * known)) - 1;
+  return list.FirstPrefixMatch(
+      FoldedPrefix(old_name, known), mask, [&](Item item) {
+        const char* line = static_cast<const char*>(item);
+        return line != nullptr &&
+               FoldCase(static_cast<unsigned char>(line[0])) == first &&
+               CStringCompareMaxNoCase(line, old_name, length) == 0;
+      });
 }
 
 EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {

@@ -35,6 +35,8 @@ class EditSession {
   // replace or remove drops them with the entry, and a new entry's further
   // description lines are written as such lines.
   void set_indented(bool indented) { indented_ = indented; }
+  // How many edits the session will apply: many are searched for faster.
+  void set_expected_edits(int count) { expected_edits_ = count; }
   ~EditSession();
   EditSession(const EditSession&) = delete;
   EditSession& operator=(const EditSession&) = delete;
@@ -85,6 +87,7 @@ class EditSession {
   // The last edit changed the lines: a run of its own would have saved them.
   bool saved_since_read_ = false;
   bool indented_ = false;
+  int expected_edits_ = 1;
 };
 
 }  // namespace fbrenew

@@ -156,4 +156,15 @@ void CStringDispose(char* string) {
   if (string != nullptr) HeapRelease(string);
 }
 
+std::uint64_t FoldedPrefix(const char* string, std::size_t count) {
+  std::uint64_t prefix = 0;
+  if (string == nullptr) return prefix;
+  for (std::size_t k = 0; k < count && string[k] != 0; ++k) {
+    unsigned char c = static_cast<unsigned char>(string[k]);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    prefix |= static_cast<std::uint64_t>(c) << (8 * k);
+  }
+  return prefix;
+}
+
 }  // namespace fbrenew

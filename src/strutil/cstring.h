@@ -8,8 +8,15 @@
 #define FBRENEW_STRUTIL_CSTRING_H_
 
 #include <cstddef>
+#include <cstdint>
 
 namespace fbrenew {
+
+// The first `count` bytes of `string` (count <= 8), 'a'..'z' folded to
+// 'A'..'Z', as one number: byte k in bits 8k..8k+7, zero after the string's
+// end. Two strings agree over their first count bytes, case folded, exactly
+// when these numbers are equal.
+std::uint64_t FoldedPrefix(const char* string, std::size_t count);
 
 // Longest C string the program keeps.
 constexpr std::size_t kMaxCStringLength = 65534;

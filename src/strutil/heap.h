@@ -44,6 +44,10 @@ class HeapOverflow : public std::exception {
 void* HeapAllocate(std::size_t bytes, HeapSite site);
 // Releases a block of HeapAllocate; null is ignored.
 void HeapRelease(void* block);
+// A hint that all of a large block is about to be written: its pages are
+// made ready in one go where the system can do that.
+void HeapPrefault(void* block, std::size_t bytes);
+
 // The pool blocks that hold line copies not yet released.
 int HeapPoolBlockCount();
 

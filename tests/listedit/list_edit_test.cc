@@ -543,5 +543,41 @@ TEST(FullList, AnEntryWithMoreLinesThanRoomChangesNothing) {
   }
 }
 
+TEST(FindEntry, KeptPrefixesFindWhatAScanFinds) {
+  // The same edits on two lists, one keeping its lines' first bytes aside:
+  // every search must give the same line.
+  std::vector<const char*> names = {"NODELIST.001", "nodelist.002", "NODE",
+                                    "GAME.ZIP",     "game",         "G",
+                                    "ABCDEFGHIJ",   "abcdefgh",     "ABCDEFGH2"};
+  std::vector<const char*> lines;
+  for (const char* name : names) lines.push_back(name);
+  lines.push_back("");
+  lines.push_back("   | more");
+  TestList plain(lines);
+  TestList kept(lines);
+  kept.list().KeepPrefixes();
+  std::uint32_t random = 12345;
+  auto next = [&] { return random = random * 1103515245u + 12345u; };
+  for (int round = 0; round < 400; ++round) {
+    const char* name = names[next() % names.size()];
+    ASSERT_EQ(FindEntry(plain.list(), name), FindEntry(kept.list(), name))
+        << "round " << round << ": " << name;
+    std::string entry = std::string(names[next() % names.size()]) + " new";
+    EntryRequest request{name, next() % 3 == 0 ? "" : entry.c_str(),
+                         entry.c_str()};
+    if (next() % 2 == 0) {
+      ReplaceEntry(plain.list(), request);
+      ReplaceEntry(kept.list(), request);
+    } else {
+      int group = static_cast<int>(next() % 3);
+      bool sorted = next() % 2 == 0;
+      request.new_name = names[next() % names.size()];
+      AddEntry(plain.list(), request, group, sorted);
+      AddEntry(kept.list(), request, group, sorted);
+    }
+    ASSERT_EQ(plain.Lines(), kept.Lines()) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace fbrenew
