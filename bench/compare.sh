@@ -109,7 +109,7 @@ while read -r name med _ _ _; do median[commands,$name]=$med; done <"$dir/comman
 # The library's time per line, 1,000 against 16,380 lines.
 echo
 echo "== the library's time per line (ns)"
-"$BENCH_BUILD/fbrenew_bench" --benchmark_filter='BM_(Load|Replace|Remove|AddToGroup|SortedAdd)/(1000|1637[89])$' \
+"$BENCH_BUILD/fbrenew_bench" --benchmark_filter='BM_(Load|Replace|Remove|AddToGroup|SortedAdd)/(1000|16379|16380)$' \
   --benchmark_min_time=0.2 2>/dev/null >"$work/library.txt"
 declare -A per_line
 while read -r name value; do per_line[$name]=$value; done < <(
