@@ -91,7 +91,7 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DFBRENEW_BUILD_FUZZERS=ON -DFBRENEW_BUILD_TESTS=OFF -DBUILD_TESTING=OFF
-	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target list_file_fuzzer list_edit_fuzzer
+	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target list_file_fuzzer list_edit_fuzzer description_fuzzer
 
 fuzz-run: fuzz
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

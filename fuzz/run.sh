@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=$1
 seconds=$2
 total=0
-for target in list_file list_edit; do
+for target in list_file list_edit description; do
   work="$build/corpus/$target"
   log="$build/${target}_fuzzer.log"
   mkdir -p "$work"

@@ -1,6 +1,6 @@
 // ReadArchiveDescription for ZIP archives alone, through zlib: the Windows
-// build's reader, where libarchive is not at hand. Built everywhere, so its
-// tests run on Linux too.
+// build's reader, where libarchive is not at hand. Its tests and its fuzz
+// target build it on Linux too.
 #ifndef FBRENEW_DESCRIPTION_ZIP_DESCRIPTION_H_
 #define FBRENEW_DESCRIPTION_ZIP_DESCRIPTION_H_
 
