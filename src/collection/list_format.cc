@@ -15,45 +15,43 @@ namespace {
 bool IsStop(char c) { return c == kCr || c == kLf || c == 0 || c == kCtrlZ; }
 
 #if defined(__SSE2__)
-// Sixteen bytes at a time while a whole sixteen lie before the limit: text
-// is most of a list, and its bytes are tested together.
-char* FindStopSse2(char* p, const char* limit) {
+// The stops among the 64 bytes at `p`, sixteen at a time.
+std::uint64_t StopsSse2(const char* p) {
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i lf = _mm_set1_epi8(kLf);
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   const __m128i nul = _mm_setzero_si128();
-  while (limit - p >= 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i stops = _mm_or_si128(
+  std::uint64_t stops = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    __m128i hits = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
         _mm_or_si128(_mm_cmpeq_epi8(bytes, ctrl_z), _mm_cmpeq_epi8(bytes, nul)));
-    int mask = _mm_movemask_epi8(stops);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+    stops |= static_cast<std::uint64_t>(
+                 static_cast<unsigned>(_mm_movemask_epi8(hits)))
+             << (16 * k);
   }
-  while (!IsStop(*p)) ++p;
-  return p;
+  return stops;
 }
 
-// The same thirty-two bytes at a time, where the processor has AVX2.
-__attribute__((target("avx2"))) char* FindStopAvx2(char* p,
-                                                   const char* limit) {
+// The same thirty-two at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) std::uint64_t StopsAvx2(const char* p) {
   const __m256i cr = _mm256_set1_epi8(kCr);
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
   const __m256i nul = _mm256_setzero_si256();
-  while (limit - p >= 32) {
-    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i stops = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr),
-                        _mm256_cmpeq_epi8(bytes, lf)),
+  std::uint64_t stops = 0;
+  for (int k = 0; k < 2; ++k) {
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+    __m256i hits = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, lf)),
         _mm256_or_si256(_mm256_cmpeq_epi8(bytes, ctrl_z),
                         _mm256_cmpeq_epi8(bytes, nul)));
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(stops));
-    if (mask != 0) return p + __builtin_ctz(mask);
-    p += 32;
+    stops |= static_cast<std::uint64_t>(
+                 static_cast<unsigned>(_mm256_movemask_epi8(hits)))
+             << (32 * k);
   }
-  return FindStopSse2(p, limit);
+  return stops;
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -61,14 +59,19 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-char* FindStop(char* p, const char* limit) {
+std::uint64_t StopFinder::BlockStops(const char* block) const {
 #if defined(__SSE2__)
-  return kHasAvx2 ? FindStopAvx2(p, limit) : FindStopSse2(p, limit);
-#else
-  (void)limit;
-  while (!IsStop(*p)) ++p;
-  return p;
+  if (limit_ - block >= 64) return kHasAvx2 ? StopsAvx2(block) : StopsSse2(block);
 #endif
+  std::uint64_t stops = 0;
+  for (int k = 0; k < 64 && block + k < limit_; ++k) {
+    if (IsStop(block[k])) stops |= std::uint64_t{1} << k;
+  }
+  return stops;
+}
+
+int StopFinder::CountTrailingZeros(std::uint64_t bits) {
+  return __builtin_ctzll(bits);
 }
 
 }  // namespace list_format_internal

@@ -17,6 +17,7 @@
 #define FBRENEW_COLLECTION_LIST_FORMAT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -43,9 +44,42 @@ constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
 constexpr char kCtrlZ = 0x1A;
 
-// The first CR, LF, Ctrl-Z or NUL at or after `p` and before `limit`.
-// REQUIRES: a NUL in p .. limit - 1.
-char* FindStop(char* p, const char* limit);
+// The stops of a buffer, the bytes a line ends at (CR, LF, NUL) or the lines
+// end at (Ctrl-Z), found 64 bytes at a time: each block is tested once, and
+// the stops in it are taken from a mask one after the other.
+class StopFinder {
+ public:
+  // REQUIRES: a NUL in begin .. limit - 1.
+  StopFinder(char* begin, const char* limit) : begin_(begin), limit_(limit) {}
+
+  // The first stop at or after `p`. REQUIRES: `p` never goes back.
+  char* Next(char* p) {
+    std::size_t offset = static_cast<std::size_t>(p - begin_);
+    char* block = begin_ + (offset & ~std::size_t{63});
+    if (block != block_) {
+      block_ = block;
+      stops_ = BlockStops(block_);
+    }
+    std::uint64_t ahead = stops_ & (~std::uint64_t{0} << (offset & 63));
+    while (ahead == 0) {
+      block_ += 64;
+      stops_ = BlockStops(block_);
+      ahead = stops_;
+    }
+    return block_ + CountTrailingZeros(ahead);
+  }
+
+ private:
+  // Bit k set when byte k of the block is a stop; bytes at or past the
+  // limit are not looked at.
+  std::uint64_t BlockStops(const char* block) const;
+  static int CountTrailingZeros(std::uint64_t bits);
+
+  char* begin_;
+  const char* limit_;
+  char* block_ = nullptr;
+  std::uint64_t stops_ = 0;
+};
 
 }  // namespace list_format_internal
 
@@ -70,6 +104,7 @@ SplitResult SplitListBytes(char* bytes, std::size_t size, Receive&& receive,
   tail->clear();
   char partner = kCr;
   char* p = bytes;
+  StopFinder stops(bytes, limit);
   while (p != end) {
     if (*p == kCtrlZ) {
       tail->assign(p, bytes + size);
@@ -79,7 +114,7 @@ SplitResult SplitListBytes(char* bytes, std::size_t size, Receive&& receive,
     // One partner byte completes the previous line end (the LF of CR LF);
     // a second one is a line end of its own. Never the last byte, though.
     if (*p == partner && p + 1 != end && p[1] != kCtrlZ) ++p;
-    char* stop = FindStop(p, limit);
+    char* stop = stops.Next(p);
     if (*stop == kCtrlZ) {
       // The lines end here. The bytes from the Ctrl-Z on are kept as they
       // are, before its place is written over.

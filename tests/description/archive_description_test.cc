@@ -36,6 +36,8 @@ const char* StatusName(Status status) {
       return "not an archive";
     case Status::kDamaged:
       return "damaged";
+    case Status::kNoReader:
+      return "no reader";
   }
   return "?";
 }
