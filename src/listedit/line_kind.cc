@@ -16,7 +16,7 @@ bool BeginsWithBlank(const char* line) {
   return line != nullptr && line[0] == ' ';
 }
 
-LineKind KindOf(const char* line) {
+LineKind KindOfSlowly(const char* line) {
   switch (*SkipBlanks(line)) {
     case 0:
       return LineKind::kBlank;

@@ -21,7 +21,15 @@ enum class LineKind {
 };
 
 // The kind of `line` (null reads as the empty line).
-LineKind KindOf(const char* line);
+LineKind KindOfSlowly(const char* line);
+inline LineKind KindOf(const char* line) {
+  // Most lines begin with a file name: their first byte decides.
+  if (line != nullptr) {
+    unsigned char first = static_cast<unsigned char>(line[0]);
+    if (first > ' ' && first != '-' && first != '|') return LineKind::kEntry;
+  }
+  return KindOfSlowly(line);
+}
 
 // The line's first character that is neither a blank nor a tab; a shared
 // empty string for null.

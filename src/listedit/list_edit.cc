@@ -51,17 +51,21 @@ EditOutcome InsertEntry(OptionCollection& list, const EntryRequest& request,
   return EditOutcome::kChanged;
 }
 
-// Every group of the list, from the top.
-std::vector<GroupRange> AllGroups(TextCollection& list) {
-  std::vector<GroupRange> groups;
-  int from = 0;
-  while (from < list.ItemCount()) {
-    GroupRange group = FindGroup(list, from);
-    if (group.start == list.ItemCount()) break;
-    groups.push_back(group);
-    from = group.end;
+// Group `from_end` counted from the bottom (1: the last), found walking up
+// from the end over that many groups only; {-1, -1} when the list has fewer.
+// A group starts at the first text line after a blank or separator line (or
+// the top), as FindGroup finds it from the top, and ends at the next blank
+// or separator line.
+GroupRange GroupFromEnd(TextCollection& list, int from_end) {
+  int i = list.ItemCount() - 1;
+  for (int n = 1;; ++n) {
+    // The group's lowest text line, then the nearest line above it that
+    // ends a group.
+    while (i >= 0 && !IsTextLine(KindOf(LineAt(list, i)))) --i;
+    if (i < 0) return {-1, -1};
+    while (i >= 0 && !EndsGroup(KindOf(LineAt(list, i)))) --i;
+    if (n == from_end) return FindGroup(list, i + 1);
   }
-  return groups;
 }
 
 }  // namespace
@@ -182,11 +186,7 @@ EditOutcome AddEntry(OptionCollection& list, const EntryRequest& request,
       from = next.end;
     }
   } else {
-    std::vector<GroupRange> groups = AllGroups(list);
-    int from_end = -group;
-    if (from_end <= static_cast<int>(groups.size())) {
-      found = groups[groups.size() - static_cast<std::size_t>(from_end)];
-    }
+    found = GroupFromEnd(list, -group);
   }
   if (found.start < 0) return AppendEntry(list, request, false);
   int index = sorted ? SortedPosition(list, found.start, found.end,

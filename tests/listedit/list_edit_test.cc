@@ -543,6 +543,47 @@ TEST(FullList, AnEntryWithMoreLinesThanRoomChangesNothing) {
   }
 }
 
+TEST(AddEntry, GroupsFromTheEndAreTheGroupsFromTheTop) {
+  // Lists of every kind of line at random: adding to group -k puts the
+  // entry where the k-th group from the end of FindGroup's walk ends.
+  const char* const kinds[] = {"A.ZIP a", "C.ZIP c",  "   indented", "| more",
+                               "",        "  ",       "-----",       "  -- rule",
+                               "\ttabbed"};
+  std::uint32_t random = 7;
+  auto next = [&] { return random = random * 1103515245u + 12345u; };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<const char*> lines;
+    int length = static_cast<int>(next() % 14);
+    for (int i = 0; i < length; ++i) lines.push_back(kinds[next() % 9]);
+    TestList forward(lines);
+    std::vector<GroupRange> groups;
+    for (int from = 0; from < forward.list().ItemCount();) {
+      GroupRange group = FindGroup(forward.list(), from);
+      if (group.start == forward.list().ItemCount()) break;
+      groups.push_back(group);
+      from = group.end;
+    }
+    for (int k = 1; k <= 3; ++k) {
+      for (bool sorted : {false, true}) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", group -" +
+                     std::to_string(k) + (sorted ? ", sorted" : ""));
+        TestList test(lines);
+        EntryRequest request{"/", "B.ZIP", "B.ZIP        new"};
+        ASSERT_EQ(EditOutcome::kChanged,
+                  AddEntry(test.list(), request, -k, sorted));
+        if (k > static_cast<int>(groups.size())) continue;
+        const GroupRange& group = groups[groups.size() - k];
+        int index = sorted ? SortedPosition(forward.list(), group.start,
+                                            group.end, "B.ZIP")
+                           : group.end;
+        std::vector<const char*> placed = lines;
+        placed.insert(placed.begin() + index, "B.ZIP        new");
+        EXPECT_EQ(Strings(placed), test.Lines());
+      }
+    }
+  }
+}
+
 TEST(FindEntry, KeptPrefixesFindWhatAScanFinds) {
   // The same edits on two lists, one keeping its lines' first bytes aside:
   // every search must give the same line.
