@@ -201,9 +201,11 @@ constexpr std::size_t kMostPieces = 256;
 // stand in the loaded buffer one after the other, with nothing between them
 // but the CR LF pairs of their line ends, are one piece: the NUL that split
 // each pair off from its line is turned back into the CR for the write
-// (SplitPiecesAgain undoes that). A list with other line ends than CR LF,
-// or with many edits, breaks into many pieces: then false.
-bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces) {
+// (listed in `restored`, for SplitPiecesAgain to undo). A list with other
+// line ends than CR LF, or with many edits, breaks into many pieces: then
+// false.
+bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
+                                    std::vector<char*>* restored) {
   const char* start = nullptr;  // the open piece in the buffer, if any
   const char* end = nullptr;    // just after its last text
   std::size_t owed = 0;         // CR LF pairs due before the next text
@@ -236,7 +238,10 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces) {
         neighbours = gap[2 * k] == 0 && gap[2 * k + 1] == '\n';
       }
       if (neighbours) {
-        for (std::size_t k = 0; k < owed; ++k) gap[2 * k] = '\r';
+        for (std::size_t k = 0; k < owed; ++k) {
+          gap[2 * k] = '\r';
+          restored->push_back(gap + 2 * k);
+        }
         owed = 0;
         end = text + length;
         continue;
@@ -257,18 +262,6 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces) {
   return pieces->size() <= kMostPieces;
 }
 
-// A line holds no CR: every CR in a piece of the buffer is one that
-// GatherPieces put back, and becomes the NUL again.
-void OptionCollection::SplitPiecesAgain(const std::vector<ByteSpan>& pieces) {
-  for (const ByteSpan& piece : pieces) {
-    if (!InBuffer(const_cast<char*>(piece.data))) continue;
-    char* p = const_cast<char*>(piece.data);
-    char* end = p + piece.size;
-    while ((p = static_cast<char*>(std::memchr(p, '\r', end - p))) != nullptr) {
-      *p++ = 0;
-    }
-  }
-}
 
 SaveStatus OptionCollection::WriteListFile() {
   return WriteListFile(SystemFileSystem());
@@ -287,12 +280,15 @@ SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
     return SaveStatus::kFailed;
   }
   std::vector<ByteSpan> pieces;
-  bool gathered = GatherPieces(&pieces);
+  std::vector<char*> restored;
+  restored.reserve(static_cast<std::size_t>(ItemCount()));
+  bool gathered = GatherPieces(&pieces, &restored);
   bool written = false;
   if (gathered) {
     written = file->WritePieces(pieces.data(), pieces.size(), &save_error_);
   }
-  SplitPiecesAgain(pieces);
+  // The lines as they were: the CRs put back for the write are NULs again.
+  for (char* cr : restored) *cr = 0;
   if (!gathered) {
     written = JoinListLines(
         ItemCount(),

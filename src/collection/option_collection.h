@@ -110,8 +110,8 @@ class OptionCollection : public TextCollection {
   bool ReadBytes(ReadableFile& file, std::string* original);
   void ReleaseBuffer();
   bool InBuffer(Item item) const;
-  bool GatherPieces(std::vector<ByteSpan>* pieces);
-  void SplitPiecesAgain(const std::vector<ByteSpan>& pieces);
+  bool GatherPieces(std::vector<ByteSpan>* pieces,
+                    std::vector<char*>* restored);
   void NoteChanged() override { clean_ = false; }
 
   int section_first_ = 0;
