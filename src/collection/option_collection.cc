@@ -175,13 +175,17 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
 
 std::string OptionCollection::ListBytes() {
   std::string bytes;
-  JoinListLines(
-      ItemCount(), [this](int i) { return static_cast<const char*>(ItemAt(i)); },
-      tail_, [&bytes](const char* data, std::size_t size) {
-        bytes.append(data, size);
-        return true;
-      });
+  JoinLines([&bytes](const char* data, std::size_t size) {
+    bytes.append(data, size);
+    return true;
+  });
   return bytes;
+}
+
+bool OptionCollection::JoinLines(const ByteSink& sink) {
+  return JoinListLines(
+      ItemCount(), [this](int i) { return static_cast<const char*>(ItemAt(i)); },
+      tail_, sink);
 }
 
 namespace {
@@ -290,12 +294,9 @@ SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
   // The lines as they were: the CRs put back for the write are NULs again.
   for (char* cr : restored) *cr = 0;
   if (!gathered) {
-    written = JoinListLines(
-        ItemCount(),
-        [this](int i) { return static_cast<const char*>(ItemAt(i)); }, tail_,
-        [&](const char* data, std::size_t size) {
-          return file->Write(data, size, &save_error_);
-        });
+    written = JoinLines([&](const char* data, std::size_t size) {
+      return file->Write(data, size, &save_error_);
+    });
   }
   if (!written || !file->Sync(&save_error_) || !file->Close(&save_error_) ||
       (backup && !file->KeepBackup(&save_error_)) ||

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "collection/list_format.h"
 #include "collection/text_collection.h"
 #include "filesystem/file_system.h"
 
@@ -69,10 +70,6 @@ class OptionCollection : public TextCollection {
   // Why the last load failed or the last save failed ("Permission denied").
   const std::string& load_error() const { return load_error_; }
   const std::string& save_error() const { return save_error_; }
-  // The bytes from the first Ctrl-Z to the physical end of the file; they
-  // are not lines, and are written back unchanged after the last line.
-  const std::string& tail() const { return tail_; }
-
   // Lines the load left in place are not released on their own: they go
   // with the buffer they were read into.
   void DisposeItem(Item item) override;
@@ -110,6 +107,8 @@ class OptionCollection : public TextCollection {
   bool ReadBytes(ReadableFile& file, std::string* original);
   void ReleaseBuffer();
   bool InBuffer(Item item) const;
+  // The lines and the tail as the file's bytes, handed to `sink` in blocks.
+  bool JoinLines(const ByteSink& sink);
   bool GatherPieces(std::vector<ByteSpan>* pieces,
                     std::vector<char*>* restored);
   void NoteChanged() override { clean_ = false; }
@@ -125,6 +124,8 @@ class OptionCollection : public TextCollection {
   LoadStatus load_status_ = LoadStatus::kMissing;
   std::string load_error_;
   std::string save_error_;
+  // The bytes from the first Ctrl-Z to the physical end of the file: not
+  // lines, and written back unchanged after the last line.
   std::string tail_;
   char* buffer_ = nullptr;  // the file's bytes as loaded, lines in place
   std::size_t buffer_size_ = 0;

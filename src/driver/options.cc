@@ -34,14 +34,14 @@ enum class Id {
   kCharset,
 };
 
-struct OptionSpec {
+struct KnownOption {
   Id id;
   char short_name;  // 0: none
   const char* long_name;
   bool takes_value;
 };
 
-const OptionSpec kOptions[] = {
+const KnownOption kOptions[] = {
     {Id::kWait, 0, "wait", true},
     {Id::kCommands, 'f', "commands", true},
     {Id::kDryRun, 'n', "dry-run", false},
@@ -55,9 +55,9 @@ const OptionSpec kOptions[] = {
 };
 
 // Stores one option; false with `error` set when its value is no good.
-bool Apply(const OptionSpec& spec, const std::string& value, Options* options,
+bool Apply(const KnownOption& known, const std::string& value, Options* options,
            std::string* error) {
-  switch (spec.id) {
+  switch (known.id) {
     case Id::kWait:
       if (!ReadSeconds(value, &options->wait_seconds)) {
         *error = "--wait needs a number of seconds, not '" + value + "'";
@@ -99,9 +99,24 @@ bool Apply(const OptionSpec& spec, const std::string& value, Options* options,
   return false;
 }
 
-std::string Named(const OptionSpec& spec) {
-  return spec.short_name != 0 ? std::string("-") + spec.short_name
-                              : std::string("--") + spec.long_name;
+// The option called `name` after "--", or the one whose letter is `letter`;
+// null when there is none.
+const KnownOption* FindLong(const std::string& name) {
+  for (const KnownOption& known : kOptions) {
+    if (name == known.long_name) return &known;
+  }
+  return nullptr;
+}
+const KnownOption* FindShort(char letter) {
+  for (const KnownOption& known : kOptions) {
+    if (known.short_name != 0 && letter == known.short_name) return &known;
+  }
+  return nullptr;
+}
+
+std::string Named(const KnownOption& known) {
+  return known.short_name != 0 ? std::string("-") + known.short_name
+                              : std::string("--") + known.long_name;
 }
 
 }  // namespace
@@ -132,51 +147,43 @@ OptionsOutcome ParseOptions(const CommandLine& words, Options* options,
         name.resize(equals);
         has_value = true;
       }
-      const OptionSpec* spec = nullptr;
-      for (const OptionSpec& candidate : kOptions) {
-        if (name == candidate.long_name) spec = &candidate;
-      }
-      if (spec == nullptr || (has_value && !spec->takes_value)) {
+      const KnownOption* known = FindLong(name);
+      if (known == nullptr || (has_value && !known->takes_value)) {
         *error = "unknown option '" + word + "'";
         return OptionsOutcome::kUsageError;
       }
-      if (spec->takes_value && !has_value) {
+      if (known->takes_value && !has_value) {
         if (n == count) {
           *error = word + " needs a value";
           return OptionsOutcome::kUsageError;
         }
         value = words.Word(++n);
       }
-      if (!Apply(*spec, value, options, error)) {
+      if (!Apply(*known, value, options, error)) {
         return OptionsOutcome::kUsageError;
       }
       continue;
     }
     // Short options, perhaps several in one word.
     for (std::string::size_type at = 1; at < word.size(); ++at) {
-      const OptionSpec* spec = nullptr;
-      for (const OptionSpec& candidate : kOptions) {
-        if (candidate.short_name != 0 && word[at] == candidate.short_name) {
-          spec = &candidate;
-        }
-      }
-      if (spec == nullptr) {
+      const KnownOption* known = FindShort(word[at]);
+      if (known == nullptr) {
         *error = "unknown option '" + word + "'";
         return OptionsOutcome::kUsageError;
       }
       std::string value;
-      if (spec->takes_value) {
+      if (known->takes_value) {
         if (at + 1 < word.size()) {
           value = word.substr(at + 1);
         } else if (n < count) {
           value = words.Word(++n);
         } else {
-          *error = Named(*spec) + " needs a value";
+          *error = Named(*known) + " needs a value";
           return OptionsOutcome::kUsageError;
         }
         at = word.size();
       }
-      if (!Apply(*spec, value, options, error)) {
+      if (!Apply(*known, value, options, error)) {
         return OptionsOutcome::kUsageError;
       }
     }

@@ -173,6 +173,22 @@ bool IsDirectory(const std::wstring& path) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The full path the system gives the open file `file`, links followed.
+bool FinalPathOf(HANDLE file, std::wstring* path) {
+  path->assign(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(
+      file, &(*path)[0], static_cast<DWORD>(path->size()), FILE_NAME_NORMALIZED);
+  if (length >= path->size()) {
+    path->assign(length + 1, L'\0');
+    length = GetFinalPathNameByHandleW(file, &(*path)[0],
+                                       static_cast<DWORD>(path->size()),
+                                       FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= path->size()) return false;
+  path->resize(length);
+  return true;
+}
+
 // The file a symbolic link finally names; any other path as it is. A link
 // whose target cannot be opened is replaced itself.
 std::wstring ResolveLinks(const std::wstring& path) {
@@ -185,19 +201,10 @@ std::wstring ResolveLinks(const std::wstring& path) {
       path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return path;
-  std::wstring target(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(file, &target[0],
-                                           static_cast<DWORD>(target.size()),
-                                           FILE_NAME_NORMALIZED);
-  if (length >= target.size()) {
-    target.assign(length + 1, L'\0');
-    length = GetFinalPathNameByHandleW(file, &target[0],
-                                       static_cast<DWORD>(target.size()),
-                                       FILE_NAME_NORMALIZED);
-  }
+  std::wstring target;
+  bool found = FinalPathOf(file, &target);
   CloseHandle(file);
-  if (length == 0 || length >= target.size()) return path;
-  target.resize(length);
+  if (!found) return path;
   return target;
 }
 
@@ -360,22 +367,9 @@ bool LockName(const std::wstring& target, std::wstring* name,
     *reason = LastErrorText();
     return false;
   }
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(handle, &full[0],
-                                           static_cast<DWORD>(full.size()),
-                                           FILE_NAME_NORMALIZED);
-  if (length >= full.size()) {
-    full.assign(length + 1, L'\0');
-    length = GetFinalPathNameByHandleW(handle, &full[0],
-                                       static_cast<DWORD>(full.size()),
-                                       FILE_NAME_NORMALIZED);
-  }
+  std::wstring full;
+  if (!FinalPathOf(handle, &full)) full = directory;
   CloseHandle(handle);
-  if (length == 0 || length >= full.size()) {
-    full = directory;
-  } else {
-    full.resize(length);
-  }
   full += L"\\" + target.substr(NameStart(target));
   CharLowerBuffW(&full[0], static_cast<DWORD>(full.size()));
   // FNV-1a over the UTF-16 units.

@@ -35,9 +35,9 @@ bool ParseEditWords(const std::vector<std::string>& words,
   }
   command->sorted = first.size() > 1 && (first[1] == 'S' || first[1] == 's');
   command->group_text = first.substr(command->sorted ? 2 : 1);
-  command->group_is_number =
-      ReadGroupNumber(command->group_text.c_str(), &command->group);
-  if (!command->group_is_number) command->group = 0;
+  if (!ReadGroupNumber(command->group_text.c_str(), &command->group)) {
+    command->group = 0;
+  }
   return true;
 }
 

@@ -24,10 +24,9 @@ struct EditCommand {
   // Replace without a new description keeps the old entry's description and
   // continuation lines under the new name.
   bool keep_description = false;
-  // Add mode: the group text as typed (after '/' and 'S'), whether it is a
-  // number, its value, and whether the entry goes to its sorted place.
+  // Add mode: the group text as typed (after '/' and 'S'), its value (0
+  // when it is no number), and whether the entry goes to its sorted place.
   std::string group_text;
-  bool group_is_number = false;
   long group = 0;
   bool sorted = false;
 };

@@ -71,7 +71,6 @@ class EditSession {
   void Close();
 
   OptionCollection& list() { return *list_; }
-  const std::string& path() const { return path_; }
 
  private:
   void Diagnose(const std::string& where, const std::string& text);
