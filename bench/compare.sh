@@ -82,13 +82,13 @@ for lines in 16380 100; do
   fi
 
   echo
-  echo "== $lines lines, $(wc -c <"$master") bytes: median, quartiles (ms), peak RSS (KiB)"
+  echo "== $lines lines, $(wc -c <"$master") bytes: median, quartiles (ms), peak RSS (KiB), median CPU (ms)"
   "$TIMED" "$RUNS" "$master" "$list" \
     -- fbrenew "$FBRENEW" "$list" $OLD $NEW_WORDS \
     -- sed sed -i "$SED_EXPR" "$list" \
     -- sed+sync sed -i "$SED_EXPR" "$list" '&&' sync "$list" \
     -- floor "$FLOOR" "$list" | tee "$dir/times.txt"
-  while read -r name med _ _ kib; do
+  while read -r name med _ _ kib _; do
     median[$lines,$name]=$med
     rss[$lines,$name]=$kib
   done <"$dir/times.txt"
@@ -104,7 +104,7 @@ echo "== 1,000 replaces in one run against one edit, 16380 lines"
 "$TIMED" "$RUNS" "$dir/master.bbs" "$dir/files.bbs" \
   -- one "$FBRENEW" "$dir/files.bbs" $OLD $NEW_WORDS \
   -- thousand "$FBRENEW" -q -f "$dir/commands.txt" "$dir/files.bbs" | tee "$dir/commands-times.txt"
-while read -r name med _ _ _; do median[commands,$name]=$med; done <"$dir/commands-times.txt"
+while read -r name med _ _ _ _; do median[commands,$name]=$med; done <"$dir/commands-times.txt"
 
 # The library's time per line, 1,000 against 16,380 lines.
 echo

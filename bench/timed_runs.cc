@@ -10,7 +10,9 @@
 // several programs joined by "&&", run one after the other and timed
 // together (sed -i, then sync). Every program must end with status 0 or 1.
 //
-// Output, one line per command: NAME median_ms p25_ms p75_ms max_rss_kib
+// Output, one line per command:
+//   NAME median_ms p25_ms p75_ms max_rss_kib median_cpu_ms
+// where the CPU time is the user and system time of the command's programs.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,6 +33,7 @@ struct Command {
   std::string name;
   std::vector<std::vector<std::string>> programs;
   std::vector<double> milliseconds;
+  std::vector<double> cpu_milliseconds;
   long max_rss_kib = 0;
 };
 
@@ -50,8 +53,14 @@ void CopyFresh(const std::string& bytes, const std::string& list) {
   if (fsync(fd) != 0 || close(fd) != 0) Fail("cannot flush " + list);
 }
 
-// Runs one program; returns its peak memory in KiB.
-long RunProgram(const std::vector<std::string>& words) {
+double Milliseconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) * 1000.0 +
+         static_cast<double>(time.tv_usec) / 1000.0;
+}
+
+// Runs one program; returns its peak memory in KiB and adds its CPU time to
+// `cpu_ms`.
+long RunProgram(const std::vector<std::string>& words, double* cpu_ms) {
   std::vector<char*> argv;
   std::vector<std::string> copy = words;
   for (std::string& word : copy) argv.push_back(&word[0]);
@@ -70,6 +79,7 @@ long RunProgram(const std::vector<std::string>& words) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
     Fail(words[0] + " ended with status " + std::to_string(status));
   }
+  *cpu_ms += Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime);
   return usage.ru_maxrss;
 }
 
@@ -99,7 +109,7 @@ int main(int argc, char** argv) {
     std::string word = argv[i];
     if (word == "--") {
       if (i + 1 >= argc) Fail("a command without a name");
-      commands.push_back(Command{argv[++i], {{}}, {}, 0});
+      commands.push_back(Command{argv[++i], {{}}, {}, {}, 0});
     } else if (word == "&&") {
       commands.back().programs.push_back({});
     } else {
@@ -114,23 +124,26 @@ int main(int argc, char** argv) {
       CopyFresh(master, list);
       auto start = std::chrono::steady_clock::now();
       long rss = 0;
+      double cpu_ms = 0;
       for (const std::vector<std::string>& program : command.programs) {
-        rss = std::max(rss, RunProgram(program));
+        rss = std::max(rss, RunProgram(program, &cpu_ms));
       }
       double ms = std::chrono::duration<double, std::milli>(
                       std::chrono::steady_clock::now() - start)
                       .count();
       if (round >= warmup) {
         command.milliseconds.push_back(ms);
+        command.cpu_milliseconds.push_back(cpu_ms);
         command.max_rss_kib = std::max(command.max_rss_kib, rss);
       }
     }
   }
   for (const Command& command : commands) {
-    std::printf("%s %.3f %.3f %.3f %ld\n", command.name.c_str(),
+    std::printf("%s %.3f %.3f %.3f %ld %.3f\n", command.name.c_str(),
                 Percentile(command.milliseconds, 0.5),
                 Percentile(command.milliseconds, 0.25),
-                Percentile(command.milliseconds, 0.75), command.max_rss_kib);
+                Percentile(command.milliseconds, 0.75), command.max_rss_kib,
+                Percentile(command.cpu_milliseconds, 0.5));
   }
   return 0;
 }

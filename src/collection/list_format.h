@@ -73,7 +73,9 @@ class StopFinder {
   // Bit k set when byte k of the block is a stop; bytes at or past the
   // limit are not looked at.
   std::uint64_t BlockStops(const char* block) const;
-  static int CountTrailingZeros(std::uint64_t bits);
+  static int CountTrailingZeros(std::uint64_t bits) {
+    return __builtin_ctzll(bits);
+  }
 
   char* begin_;
   const char* limit_;
