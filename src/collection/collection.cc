@@ -136,6 +136,7 @@ void Collection::InsertAt(int index, Item item) {
                        static_cast<std::size_t>(item_count_ - index));
     }
   }
+  NoteTouched(index, item_count_ - index);
   item_table_[index] = item;
   if (prefixes_ != nullptr) prefixes_[index] = PrefixOf(item);
   ++item_count_;
@@ -155,6 +156,7 @@ void Collection::RemoveRange(int index, int count) {
                                                                : item_count_);
     return;
   }
+  NoteTouched(index, item_count_ - index - count);
   item_count_ -= count;
   std::memmove(item_table_ + index, item_table_ + index + count,
                sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
@@ -170,6 +172,7 @@ void Collection::PutAt(int index, Item item) {
     ReportError(kIndexError, index);
     return;
   }
+  NoteTouched(index, item_count_ - index - 1);
   item_table_[index] = item;
   if (prefixes_ != nullptr) prefixes_[index] = PrefixOf(item);
 }
@@ -178,6 +181,7 @@ void Collection::DisposeAll() {
   int count = item_count_;
   for (int i = 0; i < count; ++i) DisposeItem(ItemAt(i));
   item_count_ = 0;
+  NoteTouched(0, 0);
 }
 
 SortedCollection::SortedCollection(int capacity, int grow_by)

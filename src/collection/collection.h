@@ -111,6 +111,7 @@ class Collection {
   bool AppendItem(Item item) {
     if (item_count_ < capacity_ && prefixes_ == nullptr) {
       item_table_[item_count_++] = item;
+      untouched_tail_ = 0;
       return true;
     }
     int count = item_count_;
@@ -125,6 +126,15 @@ class Collection {
 
   int ItemCount() const { return item_count_; }
   int Capacity() const { return capacity_; }
+
+  // Untouched items: MarkUntouched remembers the items as they are; from
+  // then on the first UntouchedHead() items and the last UntouchedTail()
+  // items are still the items that stood there, in the same order, however
+  // the items between were inserted, removed or put. Both are ItemCount()
+  // while nothing has changed.
+  void MarkUntouched() { untouched_head_ = untouched_tail_ = item_count_; }
+  int UntouchedHead() const { return untouched_head_; }
+  int UntouchedTail() const { return untouched_tail_; }
   int GrowBy() const { return grow_by_; }
 
   // Where reports go; standard output unless a test says otherwise.
@@ -139,12 +149,20 @@ class Collection {
   Item RawItem(int index) const { return item_table_[index]; }
 
  private:
+  // Items from `index` on change; `after` of the items behind them stay.
+  void NoteTouched(int index, int after) {
+    if (index < untouched_head_) untouched_head_ = index;
+    if (after < untouched_tail_) untouched_tail_ = after;
+  }
+
   Item* item_table_ = nullptr;
   std::uint64_t* prefixes_ = nullptr;  // beside item_table_, when kept
   int item_count_ = 0;
   int capacity_ = 0;
   int reserved_ = 0;  // slots allocated, at least capacity_
   int grow_by_ = 0;
+  int untouched_head_ = 0;
+  int untouched_tail_ = 0;
   std::ostream* report_stream_;
 };
 

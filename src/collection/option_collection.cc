@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -35,9 +36,12 @@ OptionCollection::OptionCollection(int capacity, int grow_by,
 
 OptionCollection::~OptionCollection() {
   // The lines go first, while their buffer is still there to tell them by:
-  // those in it need nothing, and most lines are.
+  // those in it need nothing, and most lines are. The untouched lines at
+  // either end are all the load's.
   int count = ItemCount();
-  for (int i = 0; i < count; ++i) {
+  int first = UntouchedHead() < count ? UntouchedHead() : count;
+  int end = count - UntouchedTail() > first ? count - UntouchedTail() : first;
+  for (int i = first; i < end; ++i) {
     Item item = RawItem(i);
     if (!InBuffer(item)) TextCollection::DisposeItem(item);
   }
@@ -160,6 +164,7 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
       &tail_);
   switch (split.status) {
     case SplitResult::kOkay:
+      MarkUntouched();
       return true;
     case SplitResult::kLineTooLong:
       load_error_ = "line " + std::to_string(split.line_number) +
@@ -201,15 +206,54 @@ constexpr std::size_t kMostPieces = 256;
 
 }  // namespace
 
+// Joins the lines `first` .. `last` for a write: they are lines the load
+// left untouched, one after the other in the buffer, `first` and `last`
+// not empty. Each of their line ends must still be the NUL LF that a CR LF
+// became: the NUL is made the CR again. Returns the length of the joined
+// bytes from the first line's text on, or 0 (nothing changed) when a line
+// end is not a CR LF; `*odd` is then the line whose end it is.
+std::size_t OptionCollection::JoinUntouched(int first, int last, int* odd) {
+  // Walked from the last line up: each line ends two bytes before the next
+  // one starts, and an empty line starts at its own end.
+  char* start = static_cast<char*>(RawItem(last));
+  std::size_t last_length = std::strlen(start);
+  for (int k = last - 1; k >= first; --k) {
+    char* nul = start - 2;
+    if (nul < buffer_ || nul[0] != 0 || nul[1] != '\n') {
+      SplitUntouched(k + 1, last);
+      *odd = k;
+      return 0;
+    }
+    *nul = '\r';
+    char* text = static_cast<char*>(RawItem(k));
+    start = text != nullptr ? text : nul;
+  }
+  // `start` is the first line's text now.
+  return static_cast<std::size_t>(static_cast<char*>(RawItem(last)) +
+                                  last_length - start);
+}
+
+// Undoes JoinUntouched(first, last).
+void OptionCollection::SplitUntouched(int first, int last) {
+  char* start = static_cast<char*>(RawItem(last));
+  for (int k = last - 1; k >= first; --k) {
+    char* nul = start - 2;
+    *nul = 0;
+    char* text = static_cast<char*>(RawItem(k));
+    start = text != nullptr ? text : nul;
+  }
+}
+
 // The file's bytes as pieces to be written as they are. Runs of lines that
 // stand in the loaded buffer one after the other, with nothing between them
 // but the CR LF pairs of their line ends, are one piece: the NUL that split
 // each pair off from its line is turned back into the CR for the write
-// (listed in `restored`, for SplitPiecesAgain to undo). A list with other
-// line ends than CR LF, or with many edits, breaks into many pieces: then
-// false.
+// (listed in `restored`, and for the untouched lines at either end in
+// `joined`, for the caller to undo). A list with other line ends than
+// CR LF, or with many edits, breaks into many pieces: then false.
 bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
-                                    std::vector<char*>* restored) {
+                                    std::vector<char*>* restored,
+                                    std::vector<UntouchedRun>* joined) {
   const char* start = nullptr;  // the open piece in the buffer, if any
   const char* end = nullptr;    // just after its last text
   std::size_t owed = 0;         // CR LF pairs due before the next text
@@ -226,12 +270,38 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
       owed -= now;
     }
   };
+  // The lines no edit touched, at the start and at the end, still lie in
+  // the buffer as the load found them: their line ends need no search.
+  // A derived collection may show other lines through ItemAt than those
+  // in its table; it is asked for every line.
   int count = ItemCount();
+  int head_end = 0;
+  int tail_first = count;
+  if (typeid(*this) == typeid(OptionCollection)) {
+    head_end = UntouchedHead() < count ? UntouchedHead() : count;
+    tail_first = count - UntouchedTail() > head_end ? count - UntouchedTail()
+                                                    : head_end;
+  }
+  int join_from = 0;  // lines above a line end that is not CR LF join no run
   for (int i = 0; i < count && pieces->size() <= kMostPieces; ++i) {
     if (i > 0) ++owed;
     char* text = static_cast<char*>(ItemAt(i));
     if (text == nullptr) continue;
-    std::size_t length = std::strlen(text);
+    std::size_t length = 0;
+    int run_end = i < head_end ? head_end : i >= tail_first ? count : i + 1;
+    int last = run_end - 1;
+    while (last > i && RawItem(last) == nullptr) --last;
+    if (last > i && i >= join_from) {
+      int odd = 0;
+      length = JoinUntouched(i, last, &odd);
+      if (length != 0) {
+        joined->push_back({i, last});
+        i = last;
+      } else {
+        join_from = odd + 1;
+      }
+    }
+    if (length == 0) length = std::strlen(text);
     if (start != nullptr && InBuffer(text) &&
         text == end + 2 * owed) {
       // Between the two texts: the pairs owed, each a NUL (a CR once) and
@@ -285,14 +355,15 @@ SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
   }
   std::vector<ByteSpan> pieces;
   std::vector<char*> restored;
-  restored.reserve(static_cast<std::size_t>(ItemCount()));
-  bool gathered = GatherPieces(&pieces, &restored);
+  std::vector<UntouchedRun> joined;
+  bool gathered = GatherPieces(&pieces, &restored, &joined);
   bool written = false;
   if (gathered) {
     written = file->WritePieces(pieces.data(), pieces.size(), &save_error_);
   }
   // The lines as they were: the CRs put back for the write are NULs again.
   for (char* cr : restored) *cr = 0;
+  for (const UntouchedRun& run : joined) SplitUntouched(run.first, run.last);
   if (!gathered) {
     written = JoinLines([&](const char* data, std::size_t size) {
       return file->Write(data, size, &save_error_);

@@ -109,8 +109,16 @@ class OptionCollection : public TextCollection {
   bool InBuffer(Item item) const;
   // The lines and the tail as the file's bytes, handed to `sink` in blocks.
   bool JoinLines(const ByteSink& sink);
+  // Lines `first` .. `last` joined in place for a write.
+  struct UntouchedRun {
+    int first;
+    int last;
+  };
+  std::size_t JoinUntouched(int first, int last, int* odd);
+  void SplitUntouched(int first, int last);
   bool GatherPieces(std::vector<ByteSpan>* pieces,
-                    std::vector<char*>* restored);
+                    std::vector<char*>* restored,
+                    std::vector<UntouchedRun>* joined);
   void NoteChanged() override { clean_ = false; }
 
   int section_first_ = 0;

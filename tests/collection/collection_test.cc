@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -337,6 +338,50 @@ TEST(CollectionTest, FirstMatchAnswersTheFirstAcceptedItemInOrder) {
   EXPECT_EQ(nullptr,
             lines.FirstMatch([](Item item) { return item == nullptr; }));
   EXPECT_EQ("", lines.report());
+}
+
+TEST(CollectionTest, UntouchedItemsAtEitherEndAreTheMarkedOnes) {
+  char slots[12];
+  struct Case {
+    const char* name;
+    std::function<void(Collection&)> change;
+    int head;
+    int tail;
+  };
+  const Case cases[] = {
+      {"nothing", [](Collection&) {}, 10, 10},
+      {"put in the middle", [&](Collection& c) { c.PutAt(3, &slots[11]); }, 3, 6},
+      {"insert first", [&](Collection& c) { c.InsertAt(0, &slots[11]); }, 0, 10},
+      {"insert in the middle", [&](Collection& c) { c.InsertAt(4, &slots[11]); }, 4, 6},
+      {"insert last", [&](Collection& c) { c.InsertAt(10, &slots[11]); }, 10, 0},
+      {"append", [&](Collection& c) { c.AppendItem(&slots[11]); }, 10, 0},
+      {"remove first", [](Collection& c) { c.RemoveAt(0); }, 0, 9},
+      {"remove last", [](Collection& c) { c.RemoveAt(9); }, 9, 0},
+      {"remove a range", [](Collection& c) { c.RemoveRange(2, 3); }, 2, 5},
+      {"two puts", [&](Collection& c) { c.PutAt(7, &slots[11]); c.PutAt(2, &slots[11]); }, 2, 2},
+      {"move one down", [&](Collection& c) { Item item = c.ItemAt(2); c.RemoveAt(2); c.InsertAt(5, item); }, 2, 4},
+      {"a bad index changes nothing", [&](Collection& c) { c.InsertAt(11, &slots[11]); c.PutAt(10, &slots[11]); }, 10, 10},
+      {"dispose all", [](Collection& c) { c.DisposeAll(); }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collection items(16, 16);
+    std::ostringstream report;
+    items.SetReportStream(&report);
+    EXPECT_EQ(0, items.UntouchedHead());
+    for (int i = 0; i < 10; ++i) items.AppendItem(&slots[i]);
+    items.MarkUntouched();
+    c.change(items);
+    EXPECT_EQ(c.head, items.UntouchedHead());
+    EXPECT_EQ(c.tail, items.UntouchedTail());
+    // What the counts promise: those items are the marked ones, in place.
+    for (int i = 0; i < items.UntouchedHead(); ++i) {
+      EXPECT_EQ(&slots[i], items.ItemAt(i));
+    }
+    for (int k = 1; k <= items.UntouchedTail(); ++k) {
+      EXPECT_EQ(&slots[10 - k], items.ItemAt(items.ItemCount() - k));
+    }
+  }
 }
 
 TEST(SortedCollectionTest, PositionOfFindsTheVeryItemAmongEqualLines) {

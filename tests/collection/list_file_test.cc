@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -162,6 +163,79 @@ TEST(ListFileTest, BytesBecomeLinesAndLinesBecomeBytes) {
     again.set_clean(false);
     EXPECT_EQ(SaveStatus::kWritten, again.WriteListFile()) << c.name;
     EXPECT_EQ(c.saved, ReadFileBytes(path)) << c.name;
+  }
+}
+
+// The save writes runs of loaded lines from the buffer they were read into,
+// joining them again where they are neighbours. Whatever the edits did to
+// the lines around them, the file must hold exactly the lines, and the
+// lines must be as they were after the save.
+TEST(ListFileTest, SaveAfterEditsWritesExactlyTheLines) {
+  const std::string fixtures[] = {
+      "A.ZIP a\r\nB.ZIP b\r\n\r\nC.ZIP c\r\n| more\r\n\r\n\r\nD.ZIP d\r\nE.ZIP e\r\n",
+      "A.ZIP a\r\n\r\nB.ZIP b\r\nC.ZIP c\r\nD.ZIP d",
+      "\r\n\r\nA.ZIP a\r\nB.ZIP b\r\n\x1A\x1A\x1A",
+      "A.ZIP a\nB.ZIP b\r\nC.ZIP c\r\nD.ZIP d\r\nE.ZIP e\nF.ZIP f\r\n",
+      "A.ZIP a\nB.ZIP b\n\nC.ZIP c\nD.ZIP d\n",
+      "A.ZIP a\r\nB.ZIP b\n\rC.ZIP c\r\r\nD.ZIP d\0E.ZIP e\r\nF.ZIP f\r"s,
+      "\rA.ZIP a\r\nB.ZIP b\r\nC.ZIP c\r\nD.ZIP d\x1A\r\nrest",
+  };
+  const char* const texts[] = {nullptr, "NEW.ZIP new", "| new more", "X"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+  };
+  ScopedTempDir dir;
+  std::string path = dir.File("files.bbs");
+  for (const std::string& fixture : fixtures) {
+    for (int trial = 0; trial < 40; ++trial) {
+      SCOPED_TRACE(testing::PrintToString(fixture) + " trial " +
+                   std::to_string(trial));
+      WriteFileBytes(path, fixture);
+      OptionCollection list(16, 16, path.c_str());
+      ASSERT_EQ(LoadStatus::kLoaded, list.load_status());
+      std::string edits;
+      for (int edit = 1 + next(3); edit > 0; --edit) {
+        int count = list.ItemCount();
+        const char* text = texts[next(4)];
+        switch (count == 0 ? 0 : next(4)) {
+          case 0: {
+            int at = next(count + 1);
+            list.InsertLine(at, list.NewLine(text));
+            edits += " insert " + std::to_string(at);
+            break;
+          }
+          case 1: {
+            int at = next(count);
+            list.DropLines(at, 1);
+            edits += " drop " + std::to_string(at);
+            break;
+          }
+          case 2: {
+            int at = next(count);
+            list.ReplaceLine(at, list.NewLine(text));
+            edits += " replace " + std::to_string(at);
+            break;
+          }
+          default: {
+            // A loaded line moves: it is still in the buffer, elsewhere.
+            int from = next(count);
+            OwnedLine line = list.TakeLine(from);
+            int to = next(count);
+            list.InsertLine(to, std::move(line));
+            edits += " move " + std::to_string(from) + ">" + std::to_string(to);
+            break;
+          }
+        }
+      }
+      SCOPED_TRACE(edits);
+      const std::vector<std::string> lines = Lines(list);
+      const std::string expected = list.ListBytes();
+      ASSERT_EQ(SaveStatus::kWritten, list.WriteListFile());
+      EXPECT_EQ(expected, ReadFileBytes(path));
+      EXPECT_EQ(lines, Lines(list));
+    }
   }
 }
 
