@@ -74,9 +74,11 @@ void Collection::SetCapacity(int count) {
   Item* table = nullptr;
   std::uint64_t* prefixes = nullptr;
   if (reserve > 0) {
-    table = static_cast<Item*>(
-        HeapAllocate(sizeof(Item) * static_cast<std::size_t>(reserve),
-                     HeapSite::kItemTable));
+    std::size_t bytes = sizeof(Item) * static_cast<std::size_t>(reserve);
+    table = static_cast<Item*>(HeapAllocate(bytes, HeapSite::kItemTable));
+    // A table this large is the table of a long list about to be filled:
+    // its pages are mapped at once rather than one fault at a time.
+    if (bytes >= 64 * 1024) HeapPrefault(table, bytes);
     if (prefixes_ != nullptr) {
       try {
         prefixes = static_cast<std::uint64_t*>(
