@@ -45,42 +45,33 @@ constexpr char kLf = 0x0A;
 constexpr char kCtrlZ = 0x1A;
 
 // The stops of a buffer, the bytes a line ends at (CR, LF, NUL) or the lines
-// end at (Ctrl-Z), found 64 bytes at a time: each block is tested once, and
-// the stops in it are taken from a mask one after the other.
+// end at (Ctrl-Z), taken one after the other: each 64-byte block is tested
+// once, and its stops come from a mask, lowest first.
 class StopFinder {
  public:
   // REQUIRES: a NUL in begin .. limit - 1.
-  StopFinder(char* begin, const char* limit) : begin_(begin), limit_(limit) {}
+  StopFinder(char* begin, const char* limit)
+      : block_(begin), limit_(limit), ahead_(BlockStops(begin)) {}
 
-  // The first stop at or after `p`. REQUIRES: `p` never goes back.
-  char* Next(char* p) {
-    std::size_t offset = static_cast<std::size_t>(p - begin_);
-    char* block = begin_ + (offset & ~std::size_t{63});
-    if (block != block_) {
-      block_ = block;
-      stops_ = BlockStops(block_);
-    }
-    std::uint64_t ahead = stops_ & (~std::uint64_t{0} << (offset & 63));
-    while (ahead == 0) {
+  // The first stop not yet taken, taken. REQUIRES: a stop is left.
+  char* Take() {
+    while (ahead_ == 0) {
       block_ += 64;
-      stops_ = BlockStops(block_);
-      ahead = stops_;
+      ahead_ = BlockStops(block_);
     }
-    return block_ + CountTrailingZeros(ahead);
+    char* stop = block_ + __builtin_ctzll(ahead_);
+    ahead_ &= ahead_ - 1;
+    return stop;
   }
 
  private:
   // Bit k set when byte k of the block is a stop; bytes at or past the
   // limit are not looked at.
   std::uint64_t BlockStops(const char* block) const;
-  static int CountTrailingZeros(std::uint64_t bits) {
-    return __builtin_ctzll(bits);
-  }
 
-  char* begin_;
+  char* block_;
   const char* limit_;
-  char* block_ = nullptr;
-  std::uint64_t stops_ = 0;
+  std::uint64_t ahead_;  // the stops of block_ not yet taken
 };
 
 }  // namespace list_format_internal
@@ -106,6 +97,8 @@ SplitResult SplitListBytes(char* bytes, std::size_t size, Receive&& receive,
   tail->clear();
   char partner = kCr;
   char* p = bytes;
+  // Every stop before p has been taken: the next one taken is the end of
+  // the line at p.
   StopFinder stops(bytes, limit);
   while (p != end) {
     if (*p == kCtrlZ) {
@@ -115,27 +108,52 @@ SplitResult SplitListBytes(char* bytes, std::size_t size, Receive&& receive,
     ++result.line_number;
     // One partner byte completes the previous line end (the LF of CR LF);
     // a second one is a line end of its own. Never the last byte, though.
-    if (*p == partner && p + 1 != end && p[1] != kCtrlZ) ++p;
-    char* stop = stops.Next(p);
-    if (*stop == kCtrlZ) {
-      // The lines end here. The bytes from the Ctrl-Z on are kept as they
-      // are, before its place is written over.
-      tail->assign(stop, bytes + size);
-      end = stop;
+    if (*p == partner && p + 1 != end && p[1] != kCtrlZ) {
+      stops.Take();  // the partner, a stop itself
+      ++p;
     }
-    if (static_cast<std::size_t>(stop - p) > kMaxLineLength) {
-      result.status = SplitResult::kLineTooLong;
-      return result;
-    }
-    // The line end, or the end of the lines, is not part of the line.
-    char ended_by = stop == end ? 0 : *stop;
-    char* text = stop == p ? nullptr : p;
-    *stop = 0;
-    p = stop == end ? end : stop + 1;
-    partner = ended_by == kCr ? kLf : kCr;
-    if (!receive(text)) {
-      result.status = SplitResult::kStopped;
-      return result;
+    for (;;) {
+      char* stop = stops.Take();
+      char ended_by = *stop;
+      if (ended_by == kCr && stop[1] == kLf && stop + 2 != end &&
+          stop[2] != kCtrlZ) {
+        // The common line end, a CR LF with more lines after it: the next
+        // line starts after the LF, which it takes as its partner.
+        if (static_cast<std::size_t>(stop - p) > kMaxLineLength) {
+          result.status = SplitResult::kLineTooLong;
+          return result;
+        }
+        *stop = 0;
+        if (!receive(stop == p ? nullptr : p)) {
+          result.status = SplitResult::kStopped;
+          return result;
+        }
+        stops.Take();
+        p = stop + 2;
+        ++result.line_number;
+        continue;
+      }
+      if (ended_by == kCtrlZ) {
+        // The lines end here. The bytes from the Ctrl-Z on are kept as they
+        // are, before its place is written over.
+        tail->assign(stop, bytes + size);
+        end = stop;
+      }
+      if (static_cast<std::size_t>(stop - p) > kMaxLineLength) {
+        result.status = SplitResult::kLineTooLong;
+        return result;
+      }
+      // The line end, or the end of the lines, is not part of the line.
+      if (stop == end) ended_by = 0;
+      char* text = stop == p ? nullptr : p;
+      *stop = 0;
+      p = stop == end ? end : stop + 1;
+      partner = ended_by == kCr ? kLf : kCr;
+      if (!receive(text)) {
+        result.status = SplitResult::kStopped;
+        return result;
+      }
+      break;
     }
   }
   return result;
