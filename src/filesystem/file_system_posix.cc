@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -12,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "filesystem/file_system.h"
@@ -66,15 +64,41 @@ bool ResolveLinks(const std::string& path, std::string* target,
 // The longest file name most file systems take (NAME_MAX on Linux).
 constexpr std::size_t kLongestFileName = 255;
 const char kTempMark[] = ".fbrenew-";
-constexpr std::size_t kTempRandom = 6;
+constexpr std::size_t kTempDigits = 6;
+// A new file is named ".NAME.fbrenew-000000", or with the next number while
+// that name is taken. Runs on one list save one at a time (each holds the
+// list's lock), so the first number is nearly always free, and a file that
+// a killed run left is found again by name: leftovers are looked for under
+// the first few numbers, not by reading the whole directory, which in a
+// file area holds thousands of files.
+constexpr int kTempAttempts = 100;
+constexpr int kLeftoverNumbers = 8;
 
-// The part of ".NAME.fbrenew-XXXXXX" before the six random characters, for
-// the list whose file name is `base`: NAME is cut so that the whole stays
-// within kLongestFileName, and a list with a long name can still be saved.
+// The part of ".NAME.fbrenew-NNNNNN" before the number, for the list whose
+// file name is `base`: NAME is cut so that the whole stays within
+// kLongestFileName, and a list with a long name can still be saved.
 std::string TemporaryPrefix(std::string base) {
-  std::size_t room = kLongestFileName - 1 - (sizeof kTempMark - 1) - kTempRandom;
+  std::size_t room = kLongestFileName - 1 - (sizeof kTempMark - 1) - kTempDigits;
   if (base.size() > room) base.resize(room);
   return "." + base + kTempMark;
+}
+
+// `prefix` and `number` as six digits.
+std::string TemporaryName(const std::string& prefix, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%06d", number);
+  return prefix + digits;
+}
+
+// Creates the first free numbered file after `prefix`, for writing; its
+// name goes to `name`. -1 (errno set) when none could be made.
+int CreateNumbered(const std::string& prefix, std::string* name) {
+  for (int number = 0; number < kTempAttempts; ++number) {
+    *name = TemporaryName(prefix, number);
+    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 // The reason to give when no file can be made in `directory`: a directory
@@ -267,10 +291,11 @@ class StopSignalsHeld {
 
 class PosixNewFile : public NewFile {
  public:
-  PosixNewFile(std::string target, std::string directory, std::string temp)
+  PosixNewFile(std::string target, std::string directory,
+               std::string temp_prefix)
       : target_(std::move(target)),
         directory_(std::move(directory)),
-        temp_(std::move(temp)) {
+        temp_prefix_(std::move(temp_prefix)) {
     struct stat info;
     target_existed_ = lstat(target_.c_str(), &info) == 0;
   }
@@ -292,12 +317,11 @@ class PosixNewFile : public NewFile {
       }
     }
 #endif
-    int fd = mkstemp(&temp_[0]);
+    int fd = CreateNumbered(temp_prefix_, &temp_);
     if (fd < 0) {
       *reason = CreateFailure(directory_, errno);
       return false;
     }
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
     fd_ = fd;
     temp_exists_ = true;
     HoldAgainstCleanUp();
@@ -390,12 +414,12 @@ class PosixNewFile : public NewFile {
     if (!target_existed_) return true;
     std::string base = BaseNameOf(target_);
     std::string backup = directory_ + "/" + BackupName(base);
-    std::string temp = directory_ + "/" + TemporaryPrefix(base) + "XXXXXX";
+    std::string temp;
     // A second name for the old file is the backup at no cost; where the
     // file system has no hard links, a copy of it.
     int error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      RandomSuffix(&temp, attempt);
+    for (int number = 0; number < kTempAttempts; ++number) {
+      temp = TemporaryName(temp_prefix_, number);
       if (link(target_.c_str(), temp.c_str()) == 0) {
         error = 0;
         break;
@@ -465,24 +489,8 @@ class PosixNewFile : public NewFile {
     hold_fd_ = -1;
   }
 
-  // Replaces the last six characters of `name` by ones drawn for `attempt`.
-  static void RandomSuffix(std::string* name, int attempt) {
-    static const char kDigits[] =
-        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long long value =
-        (static_cast<unsigned long long>(getpid()) * 0x9E3779B97F4A7C15ull ^
-         static_cast<unsigned long long>(now.tv_nsec)) +
-        static_cast<unsigned long long>(attempt) * 0xBF58476D1CE4E5B9ull;
-    for (std::size_t i = name->size() - kTempRandom; i < name->size(); ++i) {
-      (*name)[i] = kDigits[value % 62];
-      value /= 62;
-    }
-  }
-
   // A copy of the old file, flushed, with its permission bits, as a new
-  // file whose name replaces the X's of `*temp`.
+  // numbered file, named in `*temp`.
   bool CopyOldFile(std::string* temp, int* error) {
     int in = open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (in < 0) {
@@ -490,7 +498,7 @@ class PosixNewFile : public NewFile {
       return false;
     }
     struct stat info;
-    int out = fstat(in, &info) == 0 ? mkstemp(&(*temp)[0]) : -1;
+    int out = fstat(in, &info) == 0 ? CreateNumbered(temp_prefix_, temp) : -1;
     if (out < 0) {
       *error = errno;
       close(in);
@@ -519,13 +527,12 @@ class PosixNewFile : public NewFile {
     return ok;
   }
 
-  // Gives the unnamed file the name reserved in temp_, its last six
-  // characters chosen afresh until the name is free.
+  // Gives the unnamed file the first free numbered name.
   bool NameUnnamedFile() {
     char proc[40];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      RandomSuffix(&temp_, attempt);
+    for (int number = 0; number < kTempAttempts; ++number) {
+      temp_ = TemporaryName(temp_prefix_, number);
       if (linkat(AT_FDCWD, proc, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) ==
           0) {
         temp_exists_ = true;
@@ -547,7 +554,8 @@ class PosixNewFile : public NewFile {
   StopSignalsHeld held_;
   std::string target_;
   std::string directory_;
-  std::string temp_;  // the temporary file's name, reserved before it exists
+  std::string temp_prefix_;  // the new file's name before its number
+  std::string temp_;         // its name, once it has one
   int fd_ = -1;
   int hold_fd_ = -1;
   bool temp_exists_ = false;  // a file by that name is there to remove
@@ -627,11 +635,8 @@ class PosixFileSystem : public FileSystem {
       return false;
     }
     std::string directory = DirectoryOf(target);
-    // The name is made before the file, so that Abandon always finds it.
-    std::string temp =
-        directory + "/" + TemporaryPrefix(BaseNameOf(target)) + "XXXXXX";
-    std::unique_ptr<PosixNewFile> created(
-        new PosixNewFile(target, directory, temp));
+    std::unique_ptr<PosixNewFile> created(new PosixNewFile(
+        target, directory, directory + "/" + TemporaryPrefix(BaseNameOf(target))));
     if (!created->Create(reason)) return false;
     *file = std::move(created);
     return true;
@@ -642,21 +647,10 @@ class PosixFileSystem : public FileSystem {
     std::string ignored;
     if (!ResolveLinks(path, &target, &ignored)) return 0;
     std::string directory = DirectoryOf(target);
-    std::string prefix = TemporaryPrefix(BaseNameOf(target));
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) return 0;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.size() == prefix.size() + kTempRandom &&
-          name.compare(0, prefix.size(), prefix) == 0) {
-        names.push_back(name);
-      }
-    }
-    closedir(dir);
+    std::string prefix = directory + "/" + TemporaryPrefix(BaseNameOf(target));
     int removed = 0;
-    for (const std::string& name : names) {
-      std::string leftover = directory + "/" + name;
+    for (int number = 0; number < kLeftoverNumbers; ++number) {
+      std::string leftover = TemporaryName(prefix, number);
       int fd = open(leftover.c_str(),
                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
       if (fd < 0) continue;

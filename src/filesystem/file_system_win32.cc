@@ -221,38 +221,29 @@ std::wstring DirectoryPart(const std::wstring& path) {
   return path.substr(0, NameStart(path));
 }
 
-constexpr std::size_t kTempRandom = 6;
+constexpr std::size_t kTempDigits = 6;
+// A new file is named "NAME.fbrenew-000000", or with the next number while
+// that name is taken: runs on one list save one at a time, so the first is
+// nearly always free, and what a killed run left is found again by name.
+constexpr unsigned kTempAttempts = 100;
+constexpr unsigned kLeftoverNumbers = 8;
 
-// The temporary file's name before its six random characters: the target's
-// directory, a dot, the target's own name (cut so that the whole stays
-// within the 255 characters a name may hold) and ".fbrenew-".
+// The temporary file's name before its number: the target's directory, a
+// dot, the target's own name (cut so that the whole stays within the 255
+// characters a name may hold) and ".fbrenew-".
 std::wstring TemporaryPrefix(const std::wstring& target) {
   std::wstring base = target.substr(NameStart(target));
-  if (base.size() > 255 - 1 - 9 - kTempRandom) {
-    base.resize(255 - 1 - 9 - kTempRandom);
+  if (base.size() > 255 - 1 - 9 - kTempDigits) {
+    base.resize(255 - 1 - 9 - kTempDigits);
   }
   return DirectoryPart(target) + L"." + base + L".fbrenew-";
 }
 
-// The temporary file's name: the prefix and a suffix that the attempt
-// number varies.
-std::wstring TemporaryName(const std::wstring& target, unsigned attempt) {
-  static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-  // Process id and clock, mixed so that every bit reaches the six digits.
-  unsigned long long seed =
-      ((static_cast<unsigned long long>(GetCurrentProcessId()) << 32) |
-       (GetTickCount64() & 0xFFFFFFFFull)) +
-      attempt * 0x9E3779B97F4A7C15ull;
-  seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
-  seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBull;
-  seed ^= seed >> 31;
-  wchar_t suffix[7];
-  for (int i = 0; i < 6; ++i) {
-    suffix[i] = kDigits[seed % 36];
-    seed /= 36;
-  }
-  suffix[6] = L'\0';
-  return TemporaryPrefix(target) + suffix;
+// The temporary file's name with the number `number`, as six digits.
+std::wstring TemporaryName(const std::wstring& target, unsigned number) {
+  wchar_t digits[16];
+  swprintf(digits, sizeof digits / sizeof digits[0], L"%06u", number);
+  return TemporaryPrefix(target) + digits;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -553,9 +544,9 @@ class WinNewFile : public NewFile {
     // cannot be had (FAT, or the list held open by this run), a copy.
     DWORD error = ERROR_FILE_EXISTS;
     std::wstring temp;
-    for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS;
-         ++attempt) {
-      temp = TemporaryName(target_, 1000 + attempt);
+    for (unsigned number = 0;
+         number < kTempAttempts && error == ERROR_FILE_EXISTS; ++number) {
+      temp = TemporaryName(target_, number);
       if (CreateHardLinkW(temp.c_str(), target_.c_str(), nullptr) ||
           CopyFileW(target_.c_str(), temp.c_str(), TRUE)) {
         error = ERROR_SUCCESS;
@@ -717,8 +708,8 @@ class WinFileSystem : public FileSystem {
         retry_seconds = held_lock->wait_seconds();
       }
     }
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-      std::wstring temp = TemporaryName(target, attempt);
+    for (unsigned number = 0; number < kTempAttempts; ++number) {
+      std::wstring temp = TemporaryName(target, number);
       // CREATE_NEW: the name is ours alone, or the call fails. No sharing:
       // a run cleaning up leftovers cannot remove it while it is open.
       HANDLE handle = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
@@ -753,27 +744,18 @@ class WinFileSystem : public FileSystem {
     std::wstring wide;
     std::string ignored;
     if (!Widen(path.c_str(), &wide, &ignored)) return 0;
-    std::wstring prefix = TemporaryPrefix(ResolveLinks(UsablePath(wide)));
-    std::wstring::size_type name_start = NameStart(prefix);
-    std::wstring name_prefix = prefix.substr(name_start);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((prefix + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    std::vector<std::wstring> names;
-    do {
-      std::wstring name = found.cFileName;
-      if (name.size() == name_prefix.size() + kTempRandom &&
-          name.compare(0, name_prefix.size(), name_prefix) == 0 &&
-          (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        names.push_back(name);
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    std::wstring target = ResolveLinks(UsablePath(wide));
     int removed = 0;
     // A run that is still writing has its file open without sharing: the
     // delete fails for it.
-    for (const std::wstring& name : names) {
-      if (DeleteFileW((prefix.substr(0, name_start) + name).c_str())) ++removed;
+    for (unsigned number = 0; number < kLeftoverNumbers; ++number) {
+      std::wstring leftover = TemporaryName(target, number);
+      DWORD attributes = GetFileAttributesW(leftover.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+          DeleteFileW(leftover.c_str())) {
+        ++removed;
+      }
     }
     return removed;
   }

@@ -280,7 +280,9 @@ TEST(E2eSharedList, StopSignalsDuringASaveLeaveNothingBehind) {
     old_seen += is_old;
     new_seen += is_new;
     // Written means written, whatever the signal did afterwards.
-    if (result.status == 1) EXPECT_TRUE(is_new);
+    if (result.status == 1) {
+      EXPECT_TRUE(is_new);
+    }
     // Nothing beside the list, not even for a moment's leftover.
     EXPECT_EQ("files.bbs\n", ListDirectory(dir.path())) << "round " << round;
   }
@@ -292,19 +294,19 @@ TEST(E2eSharedList, LeftoversOfKilledRunsAreRemovedOthersKept) {
   SKIP_ON_WINDOWS_BUILD();
   ScopedTempDir dir;
   WriteFileBytes(dir.File("files.bbs"), "A.ZIP a\r\n");
-  const char* const kLeftovers[] = {".files.bbs.fbrenew-a1B2c3",
-                                    ".files.bbs.fbrenew-ZZZZZZ"};
+  const char* const kLeftovers[] = {".files.bbs.fbrenew-000000",
+                                    ".files.bbs.fbrenew-000002"};
   const char* const kKept[] = {
-      ".files.bbs.fbrenew-toolong1",  // not the program's pattern
-      ".other.bbs.fbrenew-a1B2c3",    // another list's
-      "files.bbs.fbrenew-a1B2c3",     // no leading dot
-      ".files.bbs.fbrenew-held00",    // a live process holds it
+      ".files.bbs.fbrenew-0000001",  // not the program's pattern
+      ".other.bbs.fbrenew-000000",   // another list's
+      "files.bbs.fbrenew-000000",    // no leading dot
+      ".files.bbs.fbrenew-000001",   // a live process holds it
   };
   for (const char* name : kLeftovers) WriteFileBytes(dir.File(name), "x");
   for (const char* name : kKept) WriteFileBytes(dir.File(name), "y");
   {
-    FlockHolder holder(dir.path(), ".files.bbs.fbrenew-held00", 1.5);
-    while (!IsLocked(dir.path(), ".files.bbs.fbrenew-held00")) {
+    FlockHolder holder(dir.path(), ".files.bbs.fbrenew-000001", 1.5);
+    while (!IsLocked(dir.path(), ".files.bbs.fbrenew-000001")) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     RunResult result = RunProgram({"files.bbs", "NOTHERE.ZIP"}, dir.path());

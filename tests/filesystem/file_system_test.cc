@@ -3,6 +3,7 @@
 // of leftovers. Runs on every build.
 #include "filesystem/file_system.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,31 @@ TEST(SystemFileSystem, ANewVersionReplacesTheListOnlyWhenComplete) {
   EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
 }
 
+// The new version takes the first free numbered name: one that something
+// else holds (here a directory, which no clean-up removes) is passed over,
+// for the save and for its backup alike.
+TEST(SystemFileSystem, ATakenTemporaryNameIsPassedOver) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("files.bbs");
+  WriteFileBytes(path, "old\r\n");
+  std::filesystem::create_directory(dir.File(".files.bbs.fbrenew-000000"));
+  FileSystem& file_system = SystemFileSystem();
+  EXPECT_EQ(0, file_system.RemoveLeftovers(path));
+  std::string reason;
+  std::unique_ptr<NewFile> file;
+  ASSERT_TRUE(file_system.CreateNewVersion(path, &file, &reason)) << reason;
+  ASSERT_TRUE(file->Write("new\r\n", 5, &reason)) << reason;
+  ASSERT_TRUE(file->Sync(&reason)) << reason;
+  ASSERT_TRUE(file->Close(&reason)) << reason;
+  ASSERT_TRUE(file->KeepBackup(&reason)) << reason;
+  ASSERT_TRUE(file->Replace(&reason)) << reason;
+  file.reset();
+  EXPECT_EQ("new\r\n", ReadFileBytes(path));
+  EXPECT_EQ("old\r\n", ReadFileBytes(dir.File("files.bak")));
+  EXPECT_EQ(".files.bbs.fbrenew-000000\nfiles.bak\nfiles.bbs\n",
+            ListDirectory(dir.path()));
+}
+
 TEST(SystemFileSystem, TheLockReadsTheListOrSaysThereIsNone) {
   ScopedTempDir dir;
   const std::string path = dir.File("files.bbs");
@@ -81,11 +107,11 @@ TEST(SystemFileSystem, LeftoversOfThisListAreRemovedAndNothingElse) {
   ScopedTempDir dir;
   const std::string path = dir.File("files.bbs");
   WriteFileBytes(path, "A.ZIP a\r\n");
-  const char* const kLeftovers[] = {".files.bbs.fbrenew-a1B2c3",
-                                    ".files.bbs.fbrenew-ZZZZZZ"};
-  const char* const kKept[] = {".files.bbs.fbrenew-toolong1",
-                               ".other.bbs.fbrenew-a1B2c3",
-                               "files.bbs.fbrenew-a1B2c3", "files.bbs.bak"};
+  const char* const kLeftovers[] = {".files.bbs.fbrenew-000000",
+                                    ".files.bbs.fbrenew-000003"};
+  const char* const kKept[] = {".files.bbs.fbrenew-0000001",
+                               ".other.bbs.fbrenew-000000",
+                               "files.bbs.fbrenew-000000", "files.bbs.bak"};
   for (const char* name : kLeftovers) WriteFileBytes(dir.File(name), "x");
   for (const char* name : kKept) WriteFileBytes(dir.File(name), "y");
   // A save under way is not a leftover.
