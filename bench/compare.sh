@@ -9,8 +9,9 @@
 #   floor        bench/floor.c: read LIST, write it to a temporary file beside
 #                it, flush that, rename it over LIST, flush the directory
 #
-# Then one run of 1,000 replace commands (-f) against one run of one edit on
-# the 16,380-line list, and the library's time per line at 1,000 and 16,380
+# The same for fbrenew and the floor on the 16,380-line list in a download
+# area: a directory that also holds 5,000 files. Then one run of 1,000
+# replace commands (-f) against one run of one edit on the 16,380-line list, and the library's time per line at 1,000 and 16,380
 # lines (Google Benchmark). Prints the ratios of the medians, fbrenew's peak
 # memory and which targets hold.
 #
@@ -94,6 +95,17 @@ for lines in 16380 100; do
   done <"$dir/times.txt"
 done
 
+# The 16,380-line list among the 5,000 files of a download area.
+area="$work/area"
+mkdir "$area"
+for i in $(seq 1 5000); do : >"$area/FILE$i.ZIP"; done
+echo
+echo "== 16380 lines among 5,000 files"
+"$TIMED" "$RUNS" "$work/16380/master.bbs" "$area/files.bbs" \
+  -- fbrenew "$FBRENEW" "$area/files.bbs" $OLD $NEW_WORDS \
+  -- floor "$FLOOR" "$area/files.bbs" | tee "$area/times.txt"
+while read -r name med _ _ _ _; do median[area,$name]=$med; done <"$area/times.txt"
+
 # 1,000 replaces spread over the 16,380-line list, in one run.
 dir="$work/16380"
 grep -oE '^[A-Z]+[0-9]+\.[A-Z]+' "$dir/master.bbs" |
@@ -139,6 +151,7 @@ for lines in 16380 100; do
     "$(ratio "${median[$lines,fbrenew]}" "${median[$lines,sed+sync]}")" \
     "${rss[$lines,fbrenew]}" "${list_kib[$lines]}"
 done
+echo "16380 among 5,000 files: fbrenew/floor $(ratio "${median[area,fbrenew]}" "${median[area,floor]}")"
 commands=$(ratio "${median[commands,thousand]}" "${median[commands,one]}")
 echo "1,000 replaces in one run / one edit: $commands"
 
