@@ -218,12 +218,12 @@ std::size_t OptionCollection::JoinUntouched(int first, int last, int* odd) {
   char* start = static_cast<char*>(RawItem(last));
   std::size_t last_length = std::strlen(start);
   for (int k = last - 1; k >= first; --k) {
-    char* nul = start - 2;
-    if (nul < buffer_ || nul[0] != 0 || nul[1] != '\n') {
+    if (start - buffer_ < 2 || start[-2] != 0 || start[-1] != '\n') {
       SplitUntouched(k + 1, last);
       *odd = k;
       return 0;
     }
+    char* nul = start - 2;
     *nul = '\r';
     char* text = static_cast<char*>(RawItem(k));
     start = text != nullptr ? text : nul;
