@@ -76,13 +76,19 @@ TEST(Options, ShortLongJoinedAndValued) {
     EXPECT_EQ(c.outcome,
               ParseOptions(LocateCommandLine(arguments), &options, &next, &error));
     EXPECT_EQ(c.error, error);
-    if (c.outcome == OptionsOutcome::kRun) EXPECT_EQ(c.next, next);
+    if (c.outcome == OptionsOutcome::kRun) {
+      EXPECT_EQ(c.next, next);
+    }
     EXPECT_EQ(c.commands_file != nullptr, options.has_commands_file);
-    if (c.commands_file != nullptr) EXPECT_EQ(c.commands_file, options.commands_file);
+    if (c.commands_file != nullptr) {
+      EXPECT_EQ(c.commands_file, options.commands_file);
+    }
     EXPECT_EQ(c.dry_run, options.dry_run);
     EXPECT_EQ(c.backup, options.backup);
     EXPECT_EQ(c.quiet, options.quiet);
-    if (c.outcome == OptionsOutcome::kRun) EXPECT_EQ(c.wait, options.wait_seconds);
+    if (c.outcome == OptionsOutcome::kRun) {
+      EXPECT_EQ(c.wait, options.wait_seconds);
+    }
   }
 }
 

@@ -155,7 +155,9 @@ TEST(E2eDescriptions, ArchivesWithoutADescriptionOrNoArchivesAtAll) {
                                 "as", "typed"},
                                dir.path());
     EXPECT_EQ(c.status, run.status);
-    if (c.err != nullptr) EXPECT_EQ(c.err, run.err);
+    if (c.err != nullptr) {
+      EXPECT_EQ(c.err, run.err);
+    }
     if (c.status == 2) {
       EXPECT_EQ(0u, run.err.rfind(std::string("fbrenew: ") + c.archive + ": ", 0))
           << run.err;

@@ -315,7 +315,9 @@ TEST(E2eBackup, ThePreviousListIsKeptWhenTheListIsWritten) {
     RunResult run = RunProgram({"-b", c.list, "AAA.ZIP", "A1.ZIP", "a"}, dir.path());
     EXPECT_EQ(1, run.status) << run.err;
     EXPECT_EQ(kGroups, ReadFileBytes(dir.File(c.backup)));
-    if (!TestingWindowsBuild()) EXPECT_EQ(0640u, ModeOf(dir.File(c.backup)));
+    if (!TestingWindowsBuild()) {
+      EXPECT_EQ(0640u, ModeOf(dir.File(c.backup)));
+    }
     EXPECT_NE(kGroups, ReadFileBytes(dir.File(c.list)));
     std::string names = std::string(c.backup) + "\n" + c.list + "\n";
     if (std::string(c.list) < c.backup) {
