@@ -126,6 +126,7 @@ class Collection {
 
   int ItemCount() const { return item_count_; }
   int Capacity() const { return capacity_; }
+  int GrowBy() const { return grow_by_; }
 
   // Untouched items: MarkUntouched remembers the items as they are; from
   // then on the first UntouchedHead() items and the last UntouchedTail()
@@ -135,7 +136,6 @@ class Collection {
   void MarkUntouched() { untouched_head_ = untouched_tail_ = item_count_; }
   int UntouchedHead() const { return untouched_head_; }
   int UntouchedTail() const { return untouched_tail_; }
-  int GrowBy() const { return grow_by_; }
 
   // Where reports go; standard output unless a test says otherwise.
   void SetReportStream(std::ostream* stream) { report_stream_ = stream; }
