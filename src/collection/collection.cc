@@ -1,14 +1,13 @@
 #include "collection/collection.h"
 
 #include <cstring>
-#include <iostream>
 
 #include "strutil/heap.h"
 
 namespace fbrenew {
 
 Collection::Collection(int capacity, int grow_by)
-    : grow_by_(grow_by), report_stream_(&std::cout) {
+    : grow_by_(grow_by), report_out_(&StandardOutput()) {
   SetCapacity(capacity);
 }
 
@@ -34,9 +33,13 @@ void Collection::WriteReport(const char* prefix, int code, int info) {
   const char* message = (code == kOverflowError || code == -kOverflowError)
                             ? "Collection Overflow"
                             : "Index out of range";
-  *report_stream_ << prefix << "Error: " << message << " info:" << info
-                  << "\r\n";
-  report_stream_->flush();
+  *report_out_ << prefix << "Error: " << message << " info:" << info << "\r\n";
+  report_out_->Flush();
+}
+
+void Collection::SetReportStream(std::ostream* stream) {
+  report_stream_.reset(new StreamTextOut(*stream));
+  report_out_ = report_stream_.get();
 }
 
 void Collection::ReportError(int code, int info) {

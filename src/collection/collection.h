@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+
+#include "strutil/text_out.h"
 
 namespace fbrenew {
 
@@ -137,8 +140,10 @@ class Collection {
   int UntouchedHead() const { return untouched_head_; }
   int UntouchedTail() const { return untouched_tail_; }
 
-  // Where reports go; standard output unless a test says otherwise.
-  void SetReportStream(std::ostream* stream) { report_stream_ = stream; }
+  // Where reports go; standard output unless told otherwise.
+  void SetReportOut(TextOut* out) { report_out_ = out; }
+  // The same to a C++ stream (tests read what is reported).
+  void SetReportStream(std::ostream* stream);
 
  protected:
   // The key kept beside `item` once KeepPrefixes was called; 0 here.
@@ -163,7 +168,8 @@ class Collection {
   int grow_by_ = 0;
   int untouched_head_ = 0;
   int untouched_tail_ = 0;
-  std::ostream* report_stream_;
+  TextOut* report_out_;
+  std::unique_ptr<TextOut> report_stream_;  // the C++ stream reports go to
 };
 
 class SortedCollection : public Collection {

@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,6 @@ void PrepareConsole() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  // The program writes through the C++ streams only.
-  std::ios::sync_with_stdio(false);
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

@@ -1,8 +1,6 @@
 #include "driver/driver.h"
 
-#include <istream>
 #include <new>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,17 +23,16 @@ const char kCrLf[] = "\r\n";
 
 // A command line the program cannot act on: the usage line on standard
 // output, the reason on standard error, and nothing read or written.
-int UsageError(std::ostream& out, std::ostream& err, const std::string& what) {
+int UsageError(TextOut& out, TextOut& err, const std::string& what) {
   out << kUsageLine << kCrLf;
-  out.flush();
+  out.Flush();
   err << "fbrenew: usage: " << what << '\n';
-  err.flush();
+  err.Flush();
   return kExitFailed;
 }
 
 int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
-        std::istream& in, std::ostream& real_out, std::ostream& err,
-        bool* quiet) {
+        TextIn& in, TextOut& real_out, TextOut& err, bool* quiet) {
   CommandLine words = LocateCommandLine(arguments);
   int count = words.WordCount();
   Options options;
@@ -45,8 +42,8 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
                                       : ParseOptions(words, &options, &first, &usage);
   // Quiet: nothing on standard output but the help and a dry run's diff.
   *quiet = options.quiet && outcome == OptionsOutcome::kRun;
-  std::ostream quiet_out(nullptr);
-  std::ostream& out = *quiet ? quiet_out : real_out;
+  NullTextOut quiet_out;
+  TextOut& out = *quiet ? quiet_out : real_out;
   out << kBanner << kCrLf;
   if (count == 0) {
     ShowHelp(out, in);
@@ -101,7 +98,7 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
       real_out << UnifiedDiff(session.original_bytes(), session.NewBytes(),
                               list_file, list_file);
     }
-    real_out.flush();
+    real_out.Flush();
     return session.Changed() ? kExitWritten : kExitUnchanged;
   }
   switch (session.Save(options.backup)) {
@@ -125,6 +122,20 @@ int RunFbrenew(const std::vector<std::string>& arguments, std::istream& in,
 int RunFbrenew(const std::vector<std::string>& arguments,
                FileSystem& file_system, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  StreamTextIn text_in(in);
+  StreamTextOut text_out(out);
+  StreamTextOut text_err(err);
+  return RunFbrenew(arguments, file_system, text_in, text_out, text_err);
+}
+
+int RunFbrenew(const std::vector<std::string>& arguments, TextIn& in,
+               TextOut& out, TextOut& err) {
+  return RunFbrenew(arguments, SystemFileSystem(), in, out, err);
+}
+
+int RunFbrenew(const std::vector<std::string>& arguments,
+               FileSystem& file_system, TextIn& in, TextOut& out,
+               TextOut& err) {
   HeapSite site;
   bool quiet = false;
   try {
@@ -138,9 +149,9 @@ int RunFbrenew(const std::vector<std::string>& arguments,
   // A quiet run keeps standard output empty: the error goes with the others.
   char message[40];
   FormatRuntimeError(kHeapOverflowError, site, message);
-  std::ostream& to = quiet ? err : out;
+  TextOut& to = quiet ? err : out;
   to << message;
-  to.flush();
+  to.Flush();
   return kExitHeapOverflow;
 }
 

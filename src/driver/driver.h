@@ -1,11 +1,14 @@
 // The program's main routine, from the banner to the exit status, run on an
-// argument vector and three streams so that it can be driven from a test.
+// argument vector and three streams so that it can be driven from a test:
+// the program's own (C stdio) or C++ streams.
 #ifndef FBRENEW_DRIVER_DRIVER_H_
 #define FBRENEW_DRIVER_DRIVER_H_
 
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "strutil/text_out.h"
 
 namespace fbrenew {
 
@@ -32,6 +35,11 @@ int RunFbrenew(const std::vector<std::string>& arguments, std::istream& in,
 int RunFbrenew(const std::vector<std::string>& arguments,
                FileSystem& file_system, std::istream& in, std::ostream& out,
                std::ostream& err);
+// The same on the program's own text in and out.
+int RunFbrenew(const std::vector<std::string>& arguments, TextIn& in,
+               TextOut& out, TextOut& err);
+int RunFbrenew(const std::vector<std::string>& arguments,
+               FileSystem& file_system, TextIn& in, TextOut& out, TextOut& err);
 
 }  // namespace fbrenew
 

@@ -1,9 +1,6 @@
 #include "driver/edit_input.h"
 
-#include <istream>
-#include <iterator>
 #include <memory>
-#include <ostream>
 
 #include "charset/charset.h"
 #include "description/archive_description.h"
@@ -13,12 +10,12 @@
 namespace fbrenew {
 namespace {
 
-void Warn(std::ostream& err, const std::string& where, const std::string& text) {
+void Warn(TextOut& err, const std::string& where, const std::string& text) {
   err << "fbrenew: " << where << ": " << text << '\n';
-  err.flush();
+  err.Flush();
 }
 
-void WarnReplaced(std::ostream& err, const std::string& where, int count,
+void WarnReplaced(TextOut& err, const std::string& where, int count,
                   const std::string& charset) {
   if (count == 0) return;
   Warn(err, where,
@@ -28,11 +25,11 @@ void WarnReplaced(std::ostream& err, const std::string& where, int count,
 
 // The whole of `name` ("-": standard input). False with the reason said.
 bool ReadWhole(const std::string& name, FileSystem& file_system,
-               std::istream& in, std::ostream& err, std::string* bytes) {
+               TextIn& in, TextOut& err, std::string* bytes) {
   if (name == "-") {
-    bytes->assign(std::istreambuf_iterator<char>(in),
-                  std::istreambuf_iterator<char>());
-    return true;
+    if (in.ReadAll(bytes)) return true;
+    Warn(err, "standard input", "cannot be read");
+    return false;
   }
   std::unique_ptr<ReadableFile> file;
   std::string reason;
@@ -52,8 +49,7 @@ bool ReadWhole(const std::string& name, FileSystem& file_system,
 }
 
 bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
-                      std::istream& in, std::ostream& err,
-                      std::vector<Edit>* edits) {
+                      TextIn& in, TextOut& err, std::vector<Edit>* edits) {
   std::string bytes;
   if (!ReadWhole(name, file_system, in, err, &bytes)) return false;
   std::string shown = name == "-" ? "standard input" : name;
@@ -73,7 +69,7 @@ bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
 // cannot be read or is none (said on err); true with an empty text when it
 // holds no description (a warning).
 bool ReadDiz(const std::string& archive, FileSystem& file_system,
-             std::ostream& err, std::string* text) {
+             TextOut& err, std::string* text) {
   std::unique_ptr<ReadableFile> file;
   std::string reason;
   if (file_system.OpenForReading(archive, &file, &reason) != FileStatus::kOkay) {
@@ -134,8 +130,8 @@ class Recoder {
 
 InputOutcome GatherEdits(const Options& options, const std::string& list_file,
                          const std::vector<std::string>& edit_words,
-                         FileSystem& file_system, std::istream& in,
-                         std::ostream& err, std::vector<Edit>* edits,
+                         FileSystem& file_system, TextIn& in,
+                         TextOut& err, std::vector<Edit>* edits,
                          std::string* error) {
   bool describes = options.has_description_file || options.has_diz;
   if (options.has_description_file && options.has_diz) {

@@ -5,13 +5,13 @@
 #ifndef FBRENEW_DRIVER_EDIT_INPUT_H_
 #define FBRENEW_DRIVER_EDIT_INPUT_H_
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "driver/options.h"
 #include "filesystem/file_system.h"
 #include "session/edit_command.h"
+#include "strutil/text_out.h"
 
 namespace fbrenew {
 
@@ -36,8 +36,8 @@ enum class InputOutcome {
 // "fbrenew: <file>: <text>". Standard input (-f -, -d -) is read from `in`.
 InputOutcome GatherEdits(const Options& options, const std::string& list_file,
                          const std::vector<std::string>& edit_words,
-                         FileSystem& file_system, std::istream& in,
-                         std::ostream& err, std::vector<Edit>* edits,
+                         FileSystem& file_system, TextIn& in,
+                         TextOut& err, std::vector<Edit>* edits,
                          std::string* error);
 
 }  // namespace fbrenew

@@ -1,7 +1,6 @@
 #include "driver/help_screen.h"
 
-#include <istream>
-#include <ostream>
+#include <cstddef>
 #include <string>
 
 namespace fbrenew {
@@ -83,7 +82,7 @@ const char* const kOptionsAndStatuses[] = {
 };
 
 template <std::size_t N>
-void WriteLines(std::ostream& out, const char* const (&lines)[N]) {
+void WriteLines(TextOut& out, const char* const (&lines)[N]) {
   for (const char* line : lines) out << line << "\r\n";
 }
 
@@ -93,16 +92,16 @@ const char kUsageLine[] =
     "USAGE : FBRENEW <files.bbs> <oldname|/[S][<group>]> [<newname>] "
     "[<description>]";
 
-void ShowHelp(std::ostream& out, std::istream& in) {
+void ShowHelp(TextOut& out, TextIn& in) {
   WriteLines(out, kHelpText);
   out << kPrompt;
-  out.flush();
+  out.Flush();
   std::string answer;
-  std::getline(in, answer);
+  in.ReadLine(&answer);
   WriteLines(out, kExamples);
 }
 
-void ShowHelpWithoutPause(std::ostream& out) {
+void ShowHelpWithoutPause(TextOut& out) {
   WriteLines(out, kHelpText);
   WriteLines(out, kExamples);
   WriteLines(out, kOptionsAndStatuses);

@@ -3,7 +3,7 @@
 #ifndef FBRENEW_DRIVER_HELP_SCREEN_H_
 #define FBRENEW_DRIVER_HELP_SCREEN_H_
 
-#include <iosfwd>
+#include "strutil/text_out.h"
 
 namespace fbrenew {
 
@@ -13,11 +13,11 @@ extern const char kUsageLine[];
 // Writes the help text with CR LF line ends, leaving the cursor behind its
 // last line "Press ENTER for examples.", waits for one line of `in` (not at
 // all when `in` is at its end), then writes the examples.
-void ShowHelp(std::ostream& out, std::istream& in);
+void ShowHelp(TextOut& out, TextIn& in);
 
 // The help text and the examples with no pause and no prompt line, then
 // the options and the exit statuses.
-void ShowHelpWithoutPause(std::ostream& out);
+void ShowHelpWithoutPause(TextOut& out);
 
 }  // namespace fbrenew
 

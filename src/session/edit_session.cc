@@ -1,7 +1,6 @@
 #include "session/edit_session.h"
 
-#include <ostream>
-#include <sstream>
+#include <cstdio>
 
 #include "listedit/continuation.h"
 #include "listedit/entry_line.h"
@@ -13,22 +12,21 @@ namespace {
 const char kCrLf[] = "\r\n";
 
 std::string Seconds(double seconds) {
-  std::ostringstream text;
-  text << seconds << (seconds == 1 ? " second" : " seconds");
-  return text.str();
+  char number[32];
+  std::snprintf(number, sizeof number, "%g", seconds);
+  return std::string(number) + (seconds == 1 ? " second" : " seconds");
 }
 
 }  // namespace
 
-EditSession::EditSession(FileSystem& file_system, std::ostream& out,
-                         std::ostream& err)
+EditSession::EditSession(FileSystem& file_system, TextOut& out, TextOut& err)
     : file_system_(file_system), out_(out), err_(err) {}
 
 EditSession::~EditSession() { Close(); }
 
 void EditSession::Diagnose(const std::string& where, const std::string& text) {
   err_ << "fbrenew: " << where << ": " << text << '\n';
-  err_.flush();
+  err_.Flush();
 }
 
 bool EditSession::Open(const std::string& path, double wait_seconds,
@@ -47,7 +45,8 @@ bool EditSession::Open(const std::string& path, double wait_seconds,
       return false;
   }
   if (!preview) file_system_.RemoveLeftovers(path);
-  list_.reset(new OptionCollection(16, 16, path.c_str(), &out_, false));
+  list_.reset(new OptionCollection(16, 16, path.c_str(), nullptr, false));
+  list_->SetReportOut(&out_);
   std::unique_ptr<ReadableFile> file;
   FileStatus status = lock_->OpenList(&file, &reason);
   if (status == FileStatus::kOtherError) {

@@ -5,13 +5,13 @@
 #ifndef FBRENEW_SESSION_EDIT_SESSION_H_
 #define FBRENEW_SESSION_EDIT_SESSION_H_
 
-#include <iosfwd>
 #include <memory>
 #include <string>
 
 #include "collection/option_collection.h"
 #include "filesystem/file_system.h"
 #include "session/edit_command.h"
+#include "strutil/text_out.h"
 
 namespace fbrenew {
 
@@ -29,7 +29,7 @@ class EditSession {
  public:
   // Messages of the edits ("Adding to group 3.") and collection reports go
   // to `out`; diagnostics, one line each, to `err`.
-  EditSession(FileSystem& file_system, std::ostream& out, std::ostream& err);
+  EditSession(FileSystem& file_system, TextOut& out, TextOut& err);
 
   // Lines that begin with a blank continue the entry above them (-i): a
   // replace or remove drops them with the entry, and a new entry's further
@@ -77,8 +77,8 @@ class EditSession {
   void AsIfReadAgain();
 
   FileSystem& file_system_;
-  std::ostream& out_;
-  std::ostream& err_;
+  TextOut& out_;
+  TextOut& err_;
   std::string path_;
   std::unique_ptr<ListLock> lock_;
   std::unique_ptr<OptionCollection> list_;
