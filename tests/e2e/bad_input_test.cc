@@ -280,5 +280,27 @@ TEST(E2eBadInput, ListThatIsAPipeIsRefused) {
   EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
 }
 
+// Standard input that cannot be read (here a directory) is not taken as
+// empty: the commands or the description it was to give are missing.
+TEST(E2eBadInput, StandardInputThatCannotBeReadIsRefused) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "a shell redirects the input";
+  ScopedTempDir dir;
+  const std::string list = "A.ZIP a\r\nB.ZIP b\r\n";
+  WriteFileBytes(dir.File("files.bbs"), list);
+  RunOptions options;
+  options.wrapper = {"sh", "-c", "exec \"$@\" < .", "sh"};
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-f", "-", "files.bbs"},
+        std::vector<std::string>{"-d", "-", "files.bbs", "/", "NEW.ZIP"}}) {
+    SCOPED_TRACE(arguments[0]);
+    RunResult result = RunProgram(arguments, dir.path(), options);
+    EXPECT_EQ(kBanner, result.out);
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("fbrenew: standard input: cannot be read\n", result.err);
+    EXPECT_EQ(list, ReadFileBytes(dir.File("files.bbs")));
+    EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+  }
+}
+
 }  // namespace
 }  // namespace fbrenew
