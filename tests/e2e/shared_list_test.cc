@@ -319,5 +319,29 @@ TEST(E2eSharedList, LeftoversOfKilledRunsAreRemovedOthersKept) {
   EXPECT_EQ("A.ZIP a\r\n", ReadFileBytes(dir.File("files.bbs")));
 }
 
+// Without /proc the new version cannot stay unnamed until the rename: it is
+// named from the start, under the first free number, after the leftover
+// that held that number is gone.
+TEST(E2eSharedList, WithoutProcTheNewVersionIsNamedFromTheStart) {
+  SKIP_ON_WINDOWS_BUILD();
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), "A.ZIP a\r\nB.ZIP b\r\n");
+  WriteFileBytes(dir.File(".files.bbs.fbrenew-000000"), "left by a killed run");
+  RunOptions options;
+  options.wrapper = {"unshare", "-rm", "sh", "-c",
+                     "mount -t tmpfs none /proc || exit 90; exec \"$@\"", "sh"};
+  RunResult result =
+      RunProgram({"files.bbs", "A.ZIP", "NEW.ZIP", "new"}, dir.path(), options);
+  if (result.status == 127 || result.status == 90) {
+    GTEST_SKIP() << "cannot hide /proc with unshare -rm (status "
+                 << result.status << "): " << result.err;
+  }
+  EXPECT_EQ(1, result.status) << result.err;
+  EXPECT_EQ("", result.err);
+  EXPECT_EQ("NEW.ZIP      new\r\nB.ZIP b\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
+  EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+}
+
 }  // namespace
 }  // namespace fbrenew
