@@ -330,6 +330,9 @@ TEST(E2eSharedList, WithoutProcTheNewVersionIsNamedFromTheStart) {
   RunOptions options;
   options.wrapper = {"unshare", "-rm", "sh", "-c",
                      "mount -t tmpfs none /proc || exit 90; exec \"$@\"", "sh"};
+  // A sanitized build's leak checker needs /proc; without it, it would end
+  // the run with an error of its own.
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
   RunResult result =
       RunProgram({"files.bbs", "A.ZIP", "NEW.ZIP", "new"}, dir.path(), options);
   if (result.status == 127 || result.status == 90) {
@@ -337,7 +340,8 @@ TEST(E2eSharedList, WithoutProcTheNewVersionIsNamedFromTheStart) {
                  << result.status << "): " << result.err;
   }
   EXPECT_EQ(1, result.status) << result.err;
-  EXPECT_EQ("", result.err);
+  // (A sanitized build also warns that it cannot find its own name.)
+  EXPECT_EQ(std::string::npos, result.err.find("fbrenew:")) << result.err;
   EXPECT_EQ("NEW.ZIP      new\r\nB.ZIP b\r\n",
             ReadFileBytes(dir.File("files.bbs")));
   EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
