@@ -139,6 +139,14 @@ class Collection {
   void MarkUntouched() { untouched_head_ = untouched_tail_ = item_count_; }
   int UntouchedHead() const { return untouched_head_; }
   int UntouchedTail() const { return untouched_tail_; }
+  // The items between the untouched ones: `*first` .. `*end` - 1, empty
+  // while nothing has changed.
+  void TouchedRange(int* first, int* end) const {
+    *first = untouched_head_;
+    *end = item_count_ - untouched_tail_ > untouched_head_
+               ? item_count_ - untouched_tail_
+               : untouched_head_;
+  }
 
   // Where reports go; standard output unless told otherwise.
   void SetReportOut(TextOut* out) { report_out_ = out; }

@@ -39,8 +39,9 @@ OptionCollection::~OptionCollection() {
   // those in it need nothing, and most lines are. The untouched lines at
   // either end are all the load's.
   int count = ItemCount();
-  int first = UntouchedHead() < count ? UntouchedHead() : count;
-  int end = count - UntouchedTail() > first ? count - UntouchedTail() : first;
+  int first;
+  int end;
+  TouchedRange(&first, &end);
   for (int i = first; i < end; ++i) {
     Item item = RawItem(i);
     if (!InBuffer(item)) TextCollection::DisposeItem(item);
@@ -278,9 +279,7 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
   int head_end = 0;
   int tail_first = count;
   if (typeid(*this) == typeid(OptionCollection)) {
-    head_end = UntouchedHead() < count ? UntouchedHead() : count;
-    tail_first = count - UntouchedTail() > head_end ? count - UntouchedTail()
-                                                    : head_end;
+    TouchedRange(&head_end, &tail_first);
   }
   int join_from = 0;  // lines above a line end that is not CR LF join no run
   for (int i = 0; i < count && pieces->size() <= kMostPieces; ++i) {
@@ -289,16 +288,19 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
     if (text == nullptr) continue;
     std::size_t length = 0;
     int run_end = i < head_end ? head_end : i >= tail_first ? count : i + 1;
-    int last = run_end - 1;
-    while (last > i && RawItem(last) == nullptr) --last;
-    if (last > i && i >= join_from) {
-      int odd = 0;
-      length = JoinUntouched(i, last, &odd);
-      if (length != 0) {
-        joined->push_back({i, last});
-        i = last;
-      } else {
-        join_from = odd + 1;
+    if (run_end - i > 1 && i >= join_from) {
+      // The run's last line that is not empty ends the joined bytes.
+      int last = run_end - 1;
+      while (last > i && RawItem(last) == nullptr) --last;
+      if (last > i) {
+        int odd = 0;
+        length = JoinUntouched(i, last, &odd);
+        if (length != 0) {
+          joined->push_back({i, last});
+          i = last;
+        } else {
+          join_from = odd + 1;
+        }
       }
     }
     if (length == 0) length = std::strlen(text);
