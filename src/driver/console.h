@@ -12,6 +12,9 @@ namespace fbrenew {
 
 void PrepareConsole();
 
+// True when standard input is a terminal (a console on Windows).
+bool StandardInputIsTerminal();
+
 // The program name and arguments. POSIX: argv as it is (bytes as typed).
 // Windows: the command line as the system splits it (CommandLineToArgvW's
 // quoting), from UTF-16 into UTF-8; wildcards are not expanded.

@@ -26,6 +26,13 @@ void PrepareConsole() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+// _isatty says yes to every character device, NUL among them; only a
+// console has a console mode.
+bool StandardInputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

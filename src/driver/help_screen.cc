@@ -96,8 +96,10 @@ void ShowHelp(TextOut& out, TextIn& in) {
   WriteLines(out, kHelpText);
   out << kPrompt;
   out.Flush();
+  // Only a person at a terminal can press Enter; a cron job's pipe may stay
+  // open for as long as its writer lives.
   std::string answer;
-  in.ReadLine(&answer);
+  if (in.IsTerminal()) in.ReadLine(&answer);
   WriteLines(out, kExamples);
 }
 

@@ -11,8 +11,9 @@ namespace fbrenew {
 extern const char kUsageLine[];
 
 // Writes the help text with CR LF line ends, leaving the cursor behind its
-// last line "Press ENTER for examples.", waits for one line of `in` (not at
-// all when `in` is at its end), then writes the examples.
+// last line "Press ENTER for examples.", waits for one line of `in` when it
+// is a terminal (not at all when it is at its end, a pipe or a file), then
+// writes the examples.
 void ShowHelp(TextOut& out, TextIn& in);
 
 // The help text and the examples with no pause and no prompt line, then

@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   fbrenew::PrepareConsole();
   std::vector<std::string> arguments = fbrenew::ProgramArguments(argc, argv);
-  fbrenew::FileTextIn in(stdin);
+  fbrenew::FileTextIn in(stdin, fbrenew::StandardInputIsTerminal());
   fbrenew::TextOut& out = fbrenew::StandardOutput();
   fbrenew::FileTextOut err(stderr, &out);
   int status = fbrenew::RunFbrenew(arguments, in, out, err);

@@ -76,26 +76,35 @@ class TextIn {
   // The next line, without its LF (a CR before it stays); false at the end
   // of the input before any byte of a line.
   virtual bool ReadLine(std::string* line) = 0;
+  // True when a person types the input (a terminal), so that waiting for a
+  // line makes sense; a pipe or a file from a batch job is not.
+  virtual bool IsTerminal() const = 0;
 };
 
 class FileTextIn : public TextIn {
  public:
-  explicit FileTextIn(std::FILE* file) : file_(file) {}
+  FileTextIn(std::FILE* file, bool terminal) : file_(file), terminal_(terminal) {}
   bool ReadAll(std::string* text) override;
   bool ReadLine(std::string* line) override;
+  bool IsTerminal() const override { return terminal_; }
 
  private:
   std::FILE* file_;
+  bool terminal_;
 };
 
+// Reads a C++ stream: in tests, what the user types at the console.
 class StreamTextIn : public TextIn {
  public:
-  explicit StreamTextIn(std::istream& stream) : stream_(stream) {}
+  explicit StreamTextIn(std::istream& stream, bool terminal = true)
+      : stream_(stream), terminal_(terminal) {}
   bool ReadAll(std::string* text) override;
   bool ReadLine(std::string* line) override;
+  bool IsTerminal() const override { return terminal_; }
 
  private:
   std::istream& stream_;
+  bool terminal_;
 };
 
 }  // namespace fbrenew

@@ -20,6 +20,7 @@
 
 #include "description/zip_description.h"
 #include "testutil/temp_dir.h"
+#include "testutil/tools.h"
 
 namespace fbrenew {
 namespace {
@@ -108,12 +109,22 @@ std::string WriteArchive(const ScopedTempDir& dir, const std::string& file,
 // PKZIP does, puts them in the local header instead.
 enum class ZipWriter { kLibarchive, kInfoZip };
 
-const ZipWriter kZipWriters[] = {ZipWriter::kLibarchive, ZipWriter::kInfoZip};
-
 const char* WriterName(ZipWriter writer) {
   return writer == ZipWriter::kLibarchive ? "written by libarchive"
                                           : "written by zip";
 }
+
+void PrintTo(ZipWriter writer, std::ostream* out) { *out << WriterName(writer); }
+
+// The ZIP tests run once for each writer; those of zip need it installed.
+class ZipWriterTest : public ::testing::TestWithParam<ZipWriter> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == ZipWriter::kInfoZip) {
+      SKIP_WITHOUT_TOOL("zip", "zip");
+    }
+  }
+};
 
 // zip cannot write a member without its size, nor an archive without members.
 bool InfoZipCanWrite(const std::vector<Member>& members) {
@@ -236,7 +247,7 @@ void ExpectFound(const Reader& reader, const FoundCase& c,
   }
 }
 
-TEST(ArchiveDescriptionTest, ZipMembers) {
+TEST_P(ZipWriterTest, ZipMembers) {
   const std::string big = Noise(70000);
   const FoundCase cases[] = {
       {"deflated, mixed case",
@@ -303,14 +314,12 @@ TEST(ArchiveDescriptionTest, ZipMembers) {
        big.substr(0, kMaxArchiveDescriptionBytes)},
   };
   ScopedTempDir dir;
+  const ZipWriter writer = GetParam();
   for (const FoundCase& c : cases) {
-    for (ZipWriter writer : kZipWriters) {
-      if (writer == ZipWriter::kInfoZip && !InfoZipCanWrite(c.members))
-        continue;
-      std::string zip = WriteZip(dir, c.members, writer);
-      for (const Reader& reader : kZipReaders) {
-        ExpectFound(reader, c, zip, WriterName(writer));
-      }
+    if (writer == ZipWriter::kInfoZip && !InfoZipCanWrite(c.members)) continue;
+    std::string zip = WriteZip(dir, c.members, writer);
+    for (const Reader& reader : kZipReaders) {
+      ExpectFound(reader, c, zip, WriterName(writer));
     }
   }
 }
@@ -407,7 +416,7 @@ struct DamageCase {
   bool sizes_in_header = false;  // only for members with their sizes up front
 };
 
-TEST(ArchiveDescriptionTest, DamagedZip) {
+TEST_P(ZipWriterTest, DamagedZip) {
   const std::vector<Member> deflated = {{"README.TXT", "read me"},
                                         {"FILE_ID.DIZ", kDiz}};
   const std::vector<Member> stored = {{"README.TXT", "read me"},
@@ -460,28 +469,36 @@ TEST(ArchiveDescriptionTest, DamagedZip) {
        "FILE_ID.DIZ: damaged compressed data", true},
   };
   ScopedTempDir dir;
+  const ZipWriter writer = GetParam();
   for (const DamageCase& c : cases) {
-    for (ZipWriter writer : kZipWriters) {
-      if (c.sizes_in_header && writer == ZipWriter::kLibarchive) continue;
-      std::string zip = WriteZip(dir, c.members, writer);
-      c.damage(&zip);
-      for (const Reader& reader : kZipReaders) {
-        for (std::size_t block : kBlockSizes) {
-          ArchiveDescription result = reader.read(BytesReader(zip, block));
-          std::string context = std::string(reader.name) + ", " + c.name +
-                                ", " + WriterName(writer) + ", block " +
-                                std::to_string(block);
-          EXPECT_EQ(Status::kDamaged, result.status)
-              << context << ": " << Show(result);
-          EXPECT_NE("", result.reason) << context;
-          if (&reader == &kZlib && !c.zlib_reason.empty()) {
-            EXPECT_EQ(c.zlib_reason, result.reason) << context;
-          }
+    if (c.sizes_in_header && writer == ZipWriter::kLibarchive) continue;
+    std::string zip = WriteZip(dir, c.members, writer);
+    c.damage(&zip);
+    for (const Reader& reader : kZipReaders) {
+      for (std::size_t block : kBlockSizes) {
+        ArchiveDescription result = reader.read(BytesReader(zip, block));
+        std::string context = std::string(reader.name) + ", " + c.name + ", " +
+                              WriterName(writer) + ", block " +
+                              std::to_string(block);
+        EXPECT_EQ(Status::kDamaged, result.status)
+            << context << ": " << Show(result);
+        EXPECT_NE("", result.reason) << context;
+        if (&reader == &kZlib && !c.zlib_reason.empty()) {
+          EXPECT_EQ(c.zlib_reason, result.reason) << context;
         }
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, ZipWriterTest,
+                         ::testing::Values(ZipWriter::kLibarchive,
+                                           ZipWriter::kInfoZip),
+                         [](const ::testing::TestParamInfo<ZipWriter>& info) {
+                           return info.param == ZipWriter::kLibarchive
+                                      ? "Libarchive"
+                                      : "InfoZip";
+                         });
 
 TEST(ArchiveDescriptionTest, ReadErrorKeepsTheReadersReason) {
   ScopedTempDir dir;

@@ -5,7 +5,8 @@
 if(CHECK STREQUAL "lint")
   find_program(GROFF groff)
   if(NOT GROFF)
-    message(FATAL_ERROR "groff is not installed (Debian package groff-base)")
+    # Marked skipped by the test's SKIP_REGULAR_EXPRESSION.
+    message(FATAL_ERROR "groff is not installed (Debian package groff-base): apt-get install groff-base")
   endif()
   execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE}
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)

@@ -287,6 +287,22 @@ TEST(E2eHelp, ScreenWithAndWithoutInput) {
   }
 }
 
+// A cron job's standard input may be a pipe whose writer lives on: the
+// screen must not wait for a line that no one will type.
+TEST(E2eHelp, PipeThatStaysOpenIsNotWaitedFor) {
+  ScopedTempDir dir;
+  RunOptions options;
+  // The fifo's writer sleeps 20 seconds before it closes its end.
+  options.wrapper = {"sh", "-c",
+                     "mkfifo pipe && (sleep 20 >pipe 2>/dev/null &) && "
+                     "exec \"$@\" <pipe",
+                     "sh"};
+  RunResult result = RunProgram({}, dir.path(), options);
+  EXPECT_EQ(HelpScreen(true), result.out);
+  EXPECT_EQ(0, result.status);
+  EXPECT_LT(result.seconds, 10.0);
+}
+
 TEST(E2eHelp, HelpWordsShowEverythingWithoutWaiting) {
   for (const char* word : {"--help", "-h", "/?"}) {
     SCOPED_TRACE(word);

@@ -9,6 +9,7 @@
 
 #include "e2e/program_runner.h"
 #include "testutil/temp_dir.h"
+#include "testutil/tools.h"
 
 namespace fbrenew {
 namespace {
@@ -218,6 +219,7 @@ RunResult Patch(const std::string& dir, const std::string& diff) {
 }
 
 TEST(E2eDryRun, TheDiffPatchesTheOldListIntoWhatTheRunWrites) {
+  SKIP_WITHOUT_TOOL("patch", "patch");
   struct Case {
     const char* name;
     const char* before;  // null: no list yet

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testutil/temp_dir.h"
+#include "testutil/tools.h"
 
 namespace fbrenew {
 namespace {
@@ -87,6 +88,7 @@ std::string NumberedLines(int count, std::map<int, std::string> replaced = {},
 }
 
 TEST(UnifiedDiffTest, PatchTurnsTheOldListIntoTheNewOne) {
+  SKIP_WITHOUT_TOOL("patch", "patch");
   const std::string list =
       "-- Nodelists --\r\n"
       "NODELIST.001 Nodelist for day 1\r\n"
@@ -146,6 +148,7 @@ TEST(UnifiedDiffTest, PatchTurnsTheOldListIntoTheNewOne) {
 }
 
 TEST(UnifiedDiffTest, PatchAppliesALargeListWithScatteredEdits) {
+  SKIP_WITHOUT_TOOL("patch", "patch");
   // 16,380 lines, the most a list holds, and 1,000 of them replaced.
   std::vector<std::string> lines;
   for (int i = 0; i < 16380; ++i) {
@@ -224,6 +227,7 @@ TEST(UnifiedDiffTest, HunksAreWrittenAsDiffWritesThem) {
 }
 
 TEST(UnifiedDiffTest, HeadersNameTheListForPatchP0) {
+  SKIP_WITHOUT_TOOL("patch", "patch");
   const std::string old_bytes = "a\r\nb\r\nc\r\n";
   const std::string new_bytes = "a\r\nB\r\nc\r\n";
   const struct {
@@ -249,6 +253,7 @@ TEST(UnifiedDiffTest, HeadersNameTheListForPatchP0) {
 }
 
 TEST(UnifiedDiffTest, PatchTakesTheDiffAfterTheRunsOwnCrLfOutput) {
+  SKIP_WITHOUT_TOOL("patch", "patch");
   // The dry run prints its usual lines, each ended by CR LF, before the diff.
   const std::string old_bytes = "a\r\nb\r\nc\r\n";
   const std::string new_bytes = "a\r\nB\r\nc\r\n";

@@ -64,7 +64,7 @@ TEST(TextOut, ATiedOutputGoesOutFirst) {
 
 TEST(TextIn, LinesAndTheWholeRest) {
   std::FILE* file = FileOf("first\r\n\nlast");
-  FileTextIn in(file);
+  FileTextIn in(file, false);
   std::string line;
   ASSERT_TRUE(in.ReadLine(&line));
   EXPECT_EQ("first\r", line);
@@ -78,7 +78,7 @@ TEST(TextIn, LinesAndTheWholeRest) {
   std::string big(200000, 'x');
   big[100000] = '\0';
   file = FileOf(big);
-  FileTextIn all(file);
+  FileTextIn all(file, false);
   std::string text = "kept ";
   EXPECT_TRUE(all.ReadAll(&text));
   EXPECT_EQ("kept " + big, text);
