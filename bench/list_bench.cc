@@ -106,7 +106,8 @@ void BM_Load(benchmark::State& state) {
   LoadedList setup;
   if (!setup.Prepare(state, lines)) return;
   for (auto _ : state) {
-    OptionCollection list(16, 16, setup.path.c_str(), &setup.reports);
+    OptionCollection list(16, 16, setup.path.c_str(), &SystemFileSystem());
+    list.SetReportStream(&setup.reports);
     if (list.ItemCount() != lines) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(list.ItemCount());
   }
@@ -118,10 +119,11 @@ void BM_Save(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   LoadedList setup;
   if (!setup.Prepare(state, lines)) return;
-  OptionCollection list(16, 16, setup.path.c_str(), &setup.reports);
+  OptionCollection list(16, 16, setup.path.c_str(), &SystemFileSystem());
+    list.SetReportStream(&setup.reports);
   for (auto _ : state) {
     list.set_clean(false);
-    if (list.WriteListFile() != SaveStatus::kWritten) state.SkipWithError("save failed");
+    if (list.WriteListFile(SystemFileSystem()) != SaveStatus::kWritten) state.SkipWithError("save failed");
   }
   CountLines(state, lines, FileBytes(lines));
 }
@@ -132,7 +134,8 @@ void BM_Replace(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   LoadedList setup;
   if (!setup.Prepare(state, lines)) return;
-  OptionCollection list(16, 16, setup.path.c_str(), &setup.reports);
+  OptionCollection list(16, 16, setup.path.c_str(), &SystemFileSystem());
+    list.SetReportStream(&setup.reports);
   const EntryRequest forward{kTargetName, kNewName, kNewLine};
   const EntryRequest back{kNewName, kTargetName, kTargetLine};
   bool replaced = false;
@@ -150,7 +153,8 @@ void BM_Remove(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   LoadedList setup;
   if (!setup.Prepare(state, lines)) return;
-  OptionCollection list(16, 16, setup.path.c_str(), &setup.reports);
+  OptionCollection list(16, 16, setup.path.c_str(), &SystemFileSystem());
+    list.SetReportStream(&setup.reports);
   const int index = FindFromBottom(list, kTargetLine);
   const EntryRequest remove{kTargetName, "", ""};
   for (auto _ : state) {
@@ -170,7 +174,8 @@ void AddToLastGroup(benchmark::State& state, bool sorted) {
   const int lines = static_cast<int>(state.range(0));
   LoadedList setup;
   if (!setup.Prepare(state, lines)) return;
-  OptionCollection list(16, 16, setup.path.c_str(), &setup.reports);
+  OptionCollection list(16, 16, setup.path.c_str(), &SystemFileSystem());
+    list.SetReportStream(&setup.reports);
   const EntryRequest add = sorted ? EntryRequest{"/S-1", kSortedName, kSortedLine}
                                   : EntryRequest{"/-1", kNewName, kNewLine};
   for (auto _ : state) {

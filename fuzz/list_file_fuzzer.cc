@@ -105,13 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   std::vector<std::string> lines;
   {
-    OptionCollection list(16, 16, first.c_str(), &reports);
+    OptionCollection list(16, 16, first.c_str(), &SystemFileSystem());
+    list.SetReportStream(&reports);
     if (list.load_status() == LoadStatus::kFailed) {
       // Only for a line over 65,534 characters or more than 16,380 lines;
       // such a list is never written back.
       if (list.ItemCount() != 0 || list.clean())
         Fail("failed load kept", input);
-      if (list.WriteListFile() != SaveStatus::kFailed) {
+      if (list.WriteListFile(SystemFileSystem()) != SaveStatus::kFailed) {
         Fail("a list that failed to load was saved", input);
       }
       unlink(first.c_str());
@@ -130,12 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // Saved under another name: a missing file loads empty and not clean.
   {
-    OptionCollection copy(16, 16, second.c_str(), &reports);
+    OptionCollection copy(16, 16, second.c_str(), &SystemFileSystem());
+    copy.SetReportStream(&reports);
     if (copy.load_status() != LoadStatus::kMissing || copy.clean()) {
       Fail("a missing file did not load as missing", input);
     }
     for (const std::string& line : lines) copy.AddLine(line.c_str());
-    if (copy.WriteListFile() != SaveStatus::kWritten || !copy.clean()) {
+    if (copy.WriteListFile(SystemFileSystem()) != SaveStatus::kWritten || !copy.clean()) {
       Fail("the save failed", input);
     }
   }
@@ -144,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   std::vector<std::string> again;
   {
-    OptionCollection reloaded(16, 16, second.c_str(), &reports);
+    OptionCollection reloaded(16, 16, second.c_str(), &SystemFileSystem());
+    reloaded.SetReportStream(&reports);
     if (reloaded.load_status() != LoadStatus::kLoaded) {
       Fail("the saved file did not load", input);
     }

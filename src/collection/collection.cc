@@ -7,7 +7,7 @@
 namespace fbrenew {
 
 Collection::Collection(int capacity, int grow_by)
-    : grow_by_(grow_by), report_out_(&StandardOutput()) {
+    : grow_by_(grow_by), report_out_(&no_reports_) {
   SetCapacity(capacity);
 }
 

@@ -148,7 +148,7 @@ class Collection {
                : untouched_head_;
   }
 
-  // Where reports go; standard output unless told otherwise.
+  // Where reports go (the program's standard output); until told, nowhere.
   void SetReportOut(TextOut* out) { report_out_ = out; }
   // The same to a C++ stream (tests read what is reported).
   void SetReportStream(std::ostream* stream);
@@ -176,6 +176,7 @@ class Collection {
   int grow_by_ = 0;
   int untouched_head_ = 0;
   int untouched_tail_ = 0;
+  NullTextOut no_reports_;
   TextOut* report_out_;
   std::unique_ptr<TextOut> report_stream_;  // the C++ stream reports go to
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collection/list_format.h"
+#include "filesystem/replacement.h"
 #include "strutil/cstring.h"
 #include "strutil/heap.h"
 
@@ -15,16 +16,15 @@ namespace fbrenew {
 
 OptionCollection::OptionCollection(int capacity, int grow_by,
                                    const char* file_name,
-                                   std::ostream* report_stream, bool load)
+                                   FileSystem* file_system)
     : TextCollection(capacity, grow_by) {
-  if (report_stream != nullptr) SetReportStream(report_stream);
   file_name_ = CStringDuplicate(file_name);
   SelectSection(nullptr);
-  if (load && CStringLength(file_name_) != 0) {
+  if (file_system != nullptr && CStringLength(file_name_) != 0) {
     // A constructor that throws gets no destructor call: when the heap
     // gives out during the load, what it holds is released here.
     try {
-      ReadListFile();
+      ReadListFile(*file_system);
     } catch (...) {
       DisposeAll();
       ReleaseBuffer();
@@ -77,7 +77,7 @@ void OptionCollection::FailLoad(LoadStatus status, std::string reason) {
   SelectSection("");
 }
 
-LoadStatus OptionCollection::ReadListFile() {
+LoadStatus OptionCollection::ReadListFile(FileSystem& file_system) {
   if (CStringLength(file_name_) == 0) {
     ++load_count_;
     FailLoad(LoadStatus::kMissing, "no file name");
@@ -85,8 +85,7 @@ LoadStatus OptionCollection::ReadListFile() {
   }
   std::unique_ptr<ReadableFile> file;
   std::string reason;
-  FileStatus status =
-      SystemFileSystem().OpenForReading(file_name_, &file, &reason);
+  FileStatus status = file_system.OpenForReading(file_name_, &file, &reason);
   if (status == FileStatus::kOtherError) {
     ++load_count_;
     FailLoad(LoadStatus::kFailed, reason);
@@ -339,22 +338,20 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
 }
 
 
-SaveStatus OptionCollection::WriteListFile() {
-  return WriteListFile(SystemFileSystem());
-}
-
 SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
-                                           bool backup) {
+                                           ListLock* lock, bool backup,
+                                           double wait_seconds) {
   if (clean_ || CStringLength(file_name_) == 0) return SaveStatus::kUnchanged;
   save_error_.clear();
   if (load_status_ == LoadStatus::kFailed) {
     save_error_ = "not written: the list could not be read";
     return SaveStatus::kFailed;
   }
-  std::unique_ptr<NewFile> file;
-  if (!file_system.CreateNewVersion(file_name_, &file, &save_error_)) {
-    return SaveStatus::kFailed;
-  }
+  std::unique_ptr<Replacement> file =
+      lock != nullptr
+          ? Replacement::Start(file_system, *lock, wait_seconds, &save_error_)
+          : Replacement::Start(file_system, file_name_, &save_error_);
+  if (file == nullptr) return SaveStatus::kFailed;
   std::vector<ByteSpan> pieces;
   std::vector<char*> restored;
   std::vector<UntouchedRun> joined;
@@ -371,9 +368,7 @@ SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
       return file->Write(data, size, &save_error_);
     });
   }
-  if (!written || !file->Sync(&save_error_) || !file->Close(&save_error_) ||
-      (backup && !file->KeepBackup(&save_error_)) ||
-      !file->Replace(&save_error_)) {
+  if (!written || !file->Commit(backup, &save_error_)) {
     return SaveStatus::kFailed;
   }
   clean_ = true;

@@ -36,28 +36,27 @@ enum class SaveStatus {
 
 class OptionCollection : public TextCollection {
  public:
-  // Takes a copy of `file_name` and, when it is not empty and `load` is
-  // true, loads the file (through the system's file system, unlocked).
-  // Reports go to `report_stream` (standard output when null) from the load
-  // on.
+  // Takes a copy of `file_name` and, when it is not empty and a file system
+  // is given, loads the file through it (unlocked).
   OptionCollection(int capacity, int grow_by, const char* file_name,
-                   std::ostream* report_stream = nullptr, bool load = true);
+                   FileSystem* file_system = nullptr);
   ~OptionCollection() override;
 
   // Replaces all lines by the file's. A missing file gives an empty list that
   // is not clean (the save creates the file); an unreadable file, one with a
   // line over kMaxCStringLength characters or more lines than the collection
   // holds gives an empty list that is not clean and that the save refuses.
-  LoadStatus ReadListFile();
+  LoadStatus ReadListFile(FileSystem& file_system);
   // The same from a file already open (null: there is no such file yet).
   // `original`, when given, receives the file's bytes as they were read.
   LoadStatus ReadListFile(ReadableFile* file, std::string* original = nullptr);
   // Writes the lines to the file when the clean flag is clear, replacing the
-  // file atomically; sets the flag on success.
-  SaveStatus WriteListFile();
-  // The same through `file_system`; with `backup`, the file as it was is
-  // kept as its backup (BackupName) when it is replaced.
-  SaveStatus WriteListFile(FileSystem& file_system, bool backup = false);
+  // file in one step (replacement.h); sets the flag on success. With `lock`,
+  // the file is the one the lock holds, and another program that holds it
+  // open is waited for up to `wait_seconds`; with `backup`, the file as it
+  // was is kept as its backup (BackupName).
+  SaveStatus WriteListFile(FileSystem& file_system, ListLock* lock = nullptr,
+                           bool backup = false, double wait_seconds = 0);
   // The bytes a save would write now.
   std::string ListBytes();
 

@@ -20,20 +20,35 @@ namespace {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-std::string DirectoryOf(const std::string& path) {
+// The status of a failed call, from its errno; `reason` gets the system's
+// text for it.
+FileStatus Failure(int error, std::string* reason) {
+  *reason = ErrnoText(error);
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileStatus::kNotFound;
+    case EEXIST:
+      return FileStatus::kExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileStatus::kDenied;
+    default:
+      return FileStatus::kOtherError;
+  }
+}
+
+std::string DirectoryPart(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
-std::string BaseNameOf(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
-}
-
 // Follows symbolic links from `path` to the file they finally name, which
 // need not exist yet (a dangling link names the file to create).
-bool ResolveLinks(const std::string& path, std::string* target,
+bool FollowLinks(const std::string& path, std::string* target,
                   std::string* reason) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {
@@ -57,58 +72,6 @@ bool ResolveLinks(const std::string& path, std::string* target,
   }
   *reason = ErrnoText(ELOOP);
   return false;
-}
-
-// --- Temporary names ---------------------------------------------------------
-
-// The longest file name most file systems take (NAME_MAX on Linux).
-constexpr std::size_t kLongestFileName = 255;
-const char kTempMark[] = ".fbrenew-";
-constexpr std::size_t kTempDigits = 6;
-// A new file is named ".NAME.fbrenew-000000", or with the next number while
-// that name is taken. Runs on one list save one at a time (each holds the
-// list's lock), so the first number is nearly always free, and a file that
-// a killed run left is found again by name: leftovers are looked for under
-// the first few numbers, not by reading the whole directory, which in a
-// file area holds thousands of files.
-constexpr int kTempAttempts = 100;
-constexpr int kLeftoverNumbers = 8;
-
-// The part of ".NAME.fbrenew-NNNNNN" before the number, for the list whose
-// file name is `base`: NAME is cut so that the whole stays within
-// kLongestFileName, and a list with a long name can still be saved.
-std::string TemporaryPrefix(std::string base) {
-  std::size_t room = kLongestFileName - 1 - (sizeof kTempMark - 1) - kTempDigits;
-  if (base.size() > room) base.resize(room);
-  return "." + base + kTempMark;
-}
-
-// `prefix` and `number` as six digits.
-std::string TemporaryName(const std::string& prefix, int number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%06d", number);
-  return prefix + digits;
-}
-
-// Creates the first free numbered file after `prefix`, for writing; its
-// name goes to `name`. -1 (errno set) when none could be made.
-int CreateNumbered(const std::string& prefix, std::string* name) {
-  for (int number = 0; number < kTempAttempts; ++number) {
-    *name = TemporaryName(prefix, number);
-    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// The reason to give when no file can be made in `directory`: a directory
-// the user may not write is named, so the sysop is not sent to the list.
-std::string CreateFailure(const std::string& directory, int error) {
-  if (error == EACCES || error == EPERM || error == EROFS) {
-    return "cannot create a file in directory " + directory + ": " +
-           ErrnoText(error);
-  }
-  return ErrnoText(error);
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size, std::string* reason) {
@@ -247,9 +210,11 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 class PosixListLock : public ListLock {
  public:
   // `fd` is the locked list, or its locked directory when `missing`.
-  PosixListLock(int fd, bool missing, std::uint64_t size)
-      : fd_(fd), missing_(missing), size_(size) {}
+  PosixListLock(std::string target, int fd, bool missing, std::uint64_t size)
+      : target_(std::move(target)), fd_(fd), missing_(missing), size_(size) {}
   ~PosixListLock() override { close(fd_); }
+
+  const std::string& target() const override { return target_; }
 
   FileStatus OpenList(std::unique_ptr<ReadableFile>* file,
                       std::string*) override {
@@ -262,18 +227,18 @@ class PosixListLock : public ListLock {
   }
 
  private:
+  std::string target_;
   int fd_;
   bool missing_;
   std::uint64_t size_;
 };
 
-// --- Saving ------------------------------------------------------------------
+// --- Writing -----------------------------------------------------------------
 
 // Holds back the signals that ask the program to stop (interrupt,
-// termination, hang-up) while a save is under way: the list must end up old
-// or new, with nothing left beside it. A signal that arrives meanwhile takes
-// effect when the mask is restored.
-class StopSignalsHeld {
+// termination, hang-up). A signal that arrives meanwhile takes effect when
+// the mask is restored.
+class StopSignalsHeld : public StopHold {
  public:
   StopSignalsHeld() {
     sigset_t stops;
@@ -283,55 +248,51 @@ class StopSignalsHeld {
     sigaddset(&stops, SIGHUP);
     sigprocmask(SIG_BLOCK, &stops, &old_mask_);
   }
-  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &old_mask_, nullptr); }
+  ~StopSignalsHeld() override { sigprocmask(SIG_SETMASK, &old_mask_, nullptr); }
 
  private:
   sigset_t old_mask_;
 };
 
-class PosixNewFile : public NewFile {
- public:
-  PosixNewFile(std::string target, std::string directory,
-               std::string temp_prefix)
-      : target_(std::move(target)),
-        directory_(std::move(directory)),
-        temp_prefix_(std::move(temp_prefix)) {
-    struct stat info;
-    target_existed_ = lstat(target_.c_str(), &info) == 0;
-  }
-  ~PosixNewFile() override { Abandon(); }
+// "/proc/self/fd/N": the open file `fd` by a name, for linkat and open.
+std::string ProcName(int fd) {
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  return proc;
+}
 
-  // Creates the file. An unnamed file (O_TMPFILE) gets its name only just
-  // before the rename, so that a killed run leaves nothing behind; without
-  // /proc, or on a file system that has no unnamed files, it is named from
-  // the start.
-  bool Create(std::string* reason) {
+class PosixWritableFile : public WritableFile {
+ public:
+  ~PosixWritableFile() override {
+    if (fd_ >= 0) close(fd_);
+    if (named_ && !kept_) unlink(name_.c_str());
+    if (hold_fd_ >= 0) close(hold_fd_);
+  }
+
+  // An unnamed file (O_TMPFILE) gets its name only from Keep, so that a
+  // killed run leaves nothing behind; without /proc, or on a file system
+  // that has no unnamed files, it is named from the start.
+  FileStatus Create(const std::string& name, std::string* reason) {
+    name_ = name;
 #ifdef O_TMPFILE
     if (access("/proc/self/fd", X_OK) == 0) {
-      int unnamed =
-          open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-      if (unnamed >= 0) {
-        fd_ = unnamed;
+      fd_ = open(DirectoryPart(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                 0600);
+      if (fd_ >= 0) {
         HoldAgainstCleanUp();
-        return true;
+        return FileStatus::kOkay;
       }
     }
 #endif
-    int fd = CreateNumbered(temp_prefix_, &temp_);
-    if (fd < 0) {
-      *reason = CreateFailure(directory_, errno);
-      return false;
-    }
-    fd_ = fd;
-    temp_exists_ = true;
+    fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) return Failure(errno, reason);
+    named_ = true;
     HoldAgainstCleanUp();
-    return true;
+    return FileStatus::kOkay;
   }
 
   bool Write(const char* data, std::size_t size, std::string* reason) override {
-    if (WriteAll(fd_, data, size, reason)) return true;
-    Abandon();
-    return false;
+    return WriteAll(fd_, data, size, reason);
   }
 
   bool WritePieces(const ByteSpan* pieces, std::size_t count,
@@ -350,7 +311,6 @@ class PosixNewFile : public NewFile {
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
         *reason = ErrnoText(written < 0 ? errno : ENOSPC);
-        Abandon();
         return false;
       }
       std::size_t left = static_cast<std::size_t>(written);
@@ -367,9 +327,9 @@ class PosixNewFile : public NewFile {
     return true;
   }
 
-  bool Sync(std::string* reason) override {
+  bool Flush(const std::string& model, std::string* reason) override {
     struct stat old_info;
-    bool old_exists = stat(target_.c_str(), &old_info) == 0;
+    bool old_exists = stat(model.c_str(), &old_info) == 0;
     mode_t mode;
     if (old_exists) {
       mode = old_info.st_mode & 07777;
@@ -390,13 +350,24 @@ class PosixNewFile : public NewFile {
     // A failed fsync is never retried: the kernel may already have dropped
     // the dirty pages, so a second fsync could report success for lost data.
     if (ok) ok = fsync(fd_) == 0;
-    if (ok && !temp_exists_) ok = NameUnnamedFile();
-    if (!ok) {
-      *reason = ErrnoText(errno);
-      Abandon();
-      return false;
+    if (!ok) *reason = ErrnoText(errno);
+    return ok;
+  }
+
+  FileStatus Keep(const std::string& name, std::string* reason) override {
+    if (named_) {
+      if (name != name_) return Failure(EINVAL, reason);
+      kept_ = true;
+      return FileStatus::kOkay;
     }
-    return true;
+    if (linkat(AT_FDCWD, ProcName(fd_).c_str(), AT_FDCWD, name.c_str(),
+               AT_SYMLINK_FOLLOW) != 0) {
+      return Failure(errno, reason);
+    }
+    name_ = name;
+    named_ = true;
+    kept_ = true;
+    return FileStatus::kOkay;
   }
 
   bool Close(std::string* reason) override {
@@ -404,71 +375,7 @@ class PosixNewFile : public NewFile {
     fd_ = -1;
     if (close(fd) != 0) {
       *reason = ErrnoText(errno);
-      Abandon();
       return false;
-    }
-    return true;
-  }
-
-  bool KeepBackup(std::string* reason) override {
-    if (!target_existed_) return true;
-    std::string base = BaseNameOf(target_);
-    std::string backup = directory_ + "/" + BackupName(base);
-    std::string temp;
-    // A second name for the old file is the backup at no cost; where the
-    // file system has no hard links, a copy of it.
-    int error = 0;
-    for (int number = 0; number < kTempAttempts; ++number) {
-      temp = TemporaryName(temp_prefix_, number);
-      if (link(target_.c_str(), temp.c_str()) == 0) {
-        error = 0;
-        break;
-      }
-      error = errno;
-      if (error != EEXIST) break;
-    }
-    if (error != 0 && !CopyOldFile(&temp, &error)) {
-      *reason = "cannot keep the backup " + backup + ": " + ErrnoText(error);
-      Abandon();
-      return false;
-    }
-    if (rename(temp.c_str(), backup.c_str()) != 0) {
-      error = errno;
-      unlink(temp.c_str());
-      *reason = "cannot keep the backup " + backup + ": " + ErrnoText(error);
-      Abandon();
-      return false;
-    }
-    return true;
-  }
-
-  bool Replace(std::string* reason) override {
-    if (!target_existed_) {
-      // A list that was not there is created only if it is still not there:
-      // a file another program made meanwhile is not overwritten.
-      if (link(temp_.c_str(), target_.c_str()) == 0) {
-        unlink(temp_.c_str());
-        temp_exists_ = false;
-      } else if (errno == EEXIST) {
-        *reason = "the list was created by another program meanwhile";
-        Abandon();
-        return false;
-      }
-    }
-    if (temp_exists_ && rename(temp_.c_str(), target_.c_str()) != 0) {
-      *reason = ErrnoText(errno);
-      Abandon();
-      return false;
-    }
-    temp_exists_ = false;
-    ReleaseHold();
-    // Flush the directory so that the rename survives a crash. The new
-    // contents are already in place, so a failure here cannot be undone and
-    // is not a failed save.
-    int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      close(dir);
     }
     return true;
   }
@@ -476,91 +383,67 @@ class PosixNewFile : public NewFile {
  private:
   // A flock on the new file tells a run cleaning up leftovers that this one
   // is alive. It is taken through a descriptor of its own, which stays open
-  // from creation to the rename, so that closing the written descriptor
-  // (and seeing its errors) does not let go of it.
+  // until the file is destroyed (after the rename), so that closing the
+  // written descriptor (and seeing its errors) does not let go of it.
   void HoldAgainstCleanUp() {
-    char proc[40];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
-    hold_fd_ = open(temp_exists_ ? temp_.c_str() : proc, O_RDONLY | O_CLOEXEC);
+    hold_fd_ = open(named_ ? name_.c_str() : ProcName(fd_).c_str(),
+                    O_RDONLY | O_CLOEXEC);
     if (hold_fd_ >= 0) flock(hold_fd_, LOCK_EX | LOCK_NB);
   }
-  void ReleaseHold() {
-    if (hold_fd_ >= 0) close(hold_fd_);
-    hold_fd_ = -1;
-  }
 
-  // A copy of the old file, flushed, with its permission bits, as a new
-  // numbered file, named in `*temp`.
-  bool CopyOldFile(std::string* temp, int* error) {
-    int in = open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (in < 0) {
-      *error = errno;
-      return false;
-    }
-    struct stat info;
-    int out = fstat(in, &info) == 0 ? CreateNumbered(temp_prefix_, temp) : -1;
-    if (out < 0) {
-      *error = errno;
-      close(in);
-      return false;
-    }
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-      ssize_t count = read(in, buffer, sizeof buffer);
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) {
-        ok = count == 0;
-        break;
-      }
-      std::string ignored;
-      if (!WriteAll(out, buffer, static_cast<std::size_t>(count), &ignored)) {
-        ok = false;
-        break;
-      }
-    }
-    if (ok) ok = fchmod(out, info.st_mode & 07777) == 0 && fsync(out) == 0;
-    *error = errno;
-    ok = close(out) == 0 && ok;
-    close(in);
-    if (!ok) unlink(temp->c_str());
-    return ok;
-  }
-
-  // Gives the unnamed file the first free numbered name.
-  bool NameUnnamedFile() {
-    char proc[40];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
-    for (int number = 0; number < kTempAttempts; ++number) {
-      temp_ = TemporaryName(temp_prefix_, number);
-      if (linkat(AT_FDCWD, proc, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) ==
-          0) {
-        temp_exists_ = true;
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
-  }
-
-  void Abandon() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (temp_exists_) unlink(temp_.c_str());
-    temp_exists_ = false;
-    ReleaseHold();
-  }
-
-  StopSignalsHeld held_;
-  std::string target_;
-  std::string directory_;
-  std::string temp_prefix_;  // the new file's name before its number
-  std::string temp_;         // its name, once it has one
+  std::string name_;
   int fd_ = -1;
   int hold_fd_ = -1;
-  bool temp_exists_ = false;  // a file by that name is there to remove
-  bool target_existed_ = false;
+  bool named_ = false;  // a file by that name is there
+  bool kept_ = false;
 };
+
+// A copy of `from` at `to`, made only if `to` is free, flushed, with the
+// permission bits of `from`.
+FileStatus CopyFile(const std::string& from, const std::string& to,
+                    std::string* reason) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) return Failure(errno, reason);
+  struct stat info;
+  if (fstat(in, &info) != 0) {
+    int error = errno;
+    close(in);
+    return Failure(error, reason);
+  }
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    return Failure(error, reason);
+  }
+  bool ok = true;
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t count = read(in, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      *reason = ErrnoText(errno);
+      ok = false;
+      break;
+    }
+    if (count == 0) break;
+    if (!WriteAll(out, buffer, static_cast<std::size_t>(count), reason)) {
+      ok = false;
+      break;
+    }
+  }
+  if (ok && (fchmod(out, info.st_mode & 07777) != 0 || fsync(out) != 0)) {
+    *reason = ErrnoText(errno);
+    ok = false;
+  }
+  if (close(out) != 0 && ok) {
+    *reason = ErrnoText(errno);
+    ok = false;
+  }
+  close(in);
+  if (!ok) unlink(to.c_str());
+  return ok ? FileStatus::kOkay : FileStatus::kOtherError;
+}
 
 // --- The file system ---------------------------------------------------------
 
@@ -570,7 +453,7 @@ class PosixFileSystem : public FileSystem {
                       std::unique_ptr<ListLock>* lock,
                       std::string* reason) override {
     std::string target;
-    if (!ResolveLinks(path, &target, reason)) return LockStatus::kFailed;
+    if (!FollowLinks(path, &target, reason)) return LockStatus::kFailed;
     Clock::time_point deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(
@@ -584,7 +467,7 @@ class PosixFileSystem : public FileSystem {
       if (missing) {
         // No list to lock yet: its directory stands in for it until the
         // first save has created it.
-        fd = open(DirectoryOf(target).c_str(),
+        fd = open(DirectoryPart(target).c_str(),
                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
           *reason = ErrnoText(errno);
@@ -604,7 +487,8 @@ class PosixFileSystem : public FileSystem {
       bool exists = stat(target.c_str(), &now) == 0;
       if (missing ? !exists : exists && SameFile(info, now)) {
         lock->reset(new PosixListLock(
-            fd, missing, missing ? 0 : static_cast<std::uint64_t>(info.st_size)));
+            target, fd, missing,
+            missing ? 0 : static_cast<std::uint64_t>(info.st_size)));
         return LockStatus::kLocked;
       }
       close(fd);
@@ -623,51 +507,115 @@ class PosixFileSystem : public FileSystem {
     return FileStatus::kOkay;
   }
 
-  bool CreateNewVersion(const std::string& path, std::unique_ptr<NewFile>* file,
-                        std::string* reason) override {
-    std::string target;
-    if (!ResolveLinks(path, &target, reason)) return false;
-    // A list the user may not write is not replaced behind its back, even
-    // where the directory would allow it (root may, as with any file).
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
-        errno != ENOENT) {
-      *reason = ErrnoText(errno);
-      return false;
-    }
-    std::string directory = DirectoryOf(target);
-    std::unique_ptr<PosixNewFile> created(new PosixNewFile(
-        target, directory, directory + "/" + TemporaryPrefix(BaseNameOf(target))));
-    if (!created->Create(reason)) return false;
-    *file = std::move(created);
-    return true;
+  FileStatus Stat(const std::string& path, FileInfo* info,
+                  std::string* reason) override {
+    struct stat found;
+    if (stat(path.c_str(), &found) != 0) return Failure(errno, reason);
+    info->regular = S_ISREG(found.st_mode);
+    info->directory = S_ISDIR(found.st_mode);
+    info->size = static_cast<std::uint64_t>(found.st_size);
+    info->volume = static_cast<std::uint64_t>(found.st_dev);
+    info->index = static_cast<std::uint64_t>(found.st_ino);
+    return FileStatus::kOkay;
   }
 
-  int RemoveLeftovers(const std::string& path) override {
-    std::string target;
-    std::string ignored;
-    if (!ResolveLinks(path, &target, &ignored)) return 0;
-    std::string directory = DirectoryOf(target);
-    std::string prefix = directory + "/" + TemporaryPrefix(BaseNameOf(target));
-    int removed = 0;
-    for (int number = 0; number < kLeftoverNumbers; ++number) {
-      std::string leftover = TemporaryName(prefix, number);
-      int fd = open(leftover.c_str(),
-                    O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-      if (fd < 0) continue;
-      struct stat info;
-      struct stat list;
-      // A run that is still writing holds its file locked. A second name of
-      // the list itself (a backup cut short) is only a name.
-      bool is_list = stat(target.c_str(), &list) == 0 &&
-                     fstat(fd, &info) == 0 && SameFile(info, list);
-      if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-          (is_list || flock(fd, LOCK_EX | LOCK_NB) == 0) &&
-          unlink(leftover.c_str()) == 0) {
-        ++removed;
-      }
-      close(fd);
+  bool ResolveLinks(const std::string& path, std::string* target,
+                    std::string* reason) override {
+    return FollowLinks(path, target, reason);
+  }
+
+  FileStatus CheckWritable(const std::string& path,
+                           std::string* reason) override {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ||
+        errno == ENOENT) {
+      return FileStatus::kOkay;
     }
+    return Failure(errno, reason);
+  }
+
+  FileStatus CreateTemporary(const std::string& name,
+                             std::unique_ptr<WritableFile>* file,
+                             std::string* reason) override {
+    std::unique_ptr<PosixWritableFile> created(new PosixWritableFile);
+    FileStatus status = created->Create(name, reason);
+    if (status == FileStatus::kOkay) *file = std::move(created);
+    return status;
+  }
+
+  FileStatus Rename(const std::string& from, const std::string& to,
+                    bool replace, std::string* reason) override {
+    if (replace) {
+      if (rename(from.c_str(), to.c_str()) != 0) return Failure(errno, reason);
+      return FileStatus::kOkay;
+    }
+    // A second name, made only where there is none yet, then the first
+    // name goes.
+    if (link(from.c_str(), to.c_str()) != 0) return Failure(errno, reason);
+    unlink(from.c_str());
+    return FileStatus::kOkay;
+  }
+
+  FileStatus LinkOrCopy(const std::string& from, const std::string& to,
+                        std::string* reason) override {
+    if (link(from.c_str(), to.c_str()) == 0) return FileStatus::kOkay;
+    if (errno == EEXIST || errno == ENOENT) return Failure(errno, reason);
+    return CopyFile(from, to, reason);
+  }
+
+  FileStatus Remove(const std::string& path, std::string* reason) override {
+    if (unlink(path.c_str()) != 0) return Failure(errno, reason);
+    return FileStatus::kOkay;
+  }
+
+  bool RemoveAbandoned(const std::string& path,
+                       const std::string& list) override {
+    int fd = open(path.c_str(),
+                  O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat info;
+    struct stat list_info;
+    bool removed = false;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      // A run that is still writing holds its file locked. A second name of
+      // the list itself (a backup cut short) is only a name: the list's
+      // own lock is on it.
+      bool is_list = stat(list.c_str(), &list_info) == 0 &&
+                     SameFile(info, list_info);
+      removed = (is_list || flock(fd, LOCK_EX | LOCK_NB) == 0) &&
+                unlink(path.c_str()) == 0;
+    }
+    close(fd);
     return removed;
+  }
+
+  bool FindByPrefix(const std::string&, std::vector<std::string>*) override {
+    // Only by reading through the directory.
+    return false;
+  }
+
+  void FlushDirectory(const std::string& directory) override {
+    int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      fsync(dir);
+      close(dir);
+    }
+  }
+
+  std::string DirectoryOf(const std::string& path) const override {
+    return DirectoryPart(path);
+  }
+  std::string FileNameOf(const std::string& path) const override {
+    return path.substr(path.rfind('/') + 1);
+  }
+  std::string Join(const std::string& directory,
+                   const std::string& name) const override {
+    if (directory.empty()) return name;
+    if (directory.back() == '/') return directory + name;
+    return directory + "/" + name;
+  }
+
+  std::unique_ptr<StopHold> HoldStopSignals() override {
+    return std::unique_ptr<StopHold>(new StopSignalsHeld);
   }
 };
 

@@ -135,17 +135,6 @@ std::string Narrow(const std::wstring& wide) {
   return text;
 }
 
-// UTF-8 text as UTF-16.
-std::wstring Widened(const std::string& text) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(),
-                                 static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                      &wide[0], size);
-  return wide;
-}
-
 bool HasPrefix(const std::wstring& path, const wchar_t* prefix) {
   return path.compare(0, std::wcslen(prefix), prefix) == 0;
 }
@@ -191,7 +180,7 @@ bool FinalPathOf(HANDLE file, std::wstring* path) {
 
 // The file a symbolic link finally names; any other path as it is. A link
 // whose target cannot be opened is replaced itself.
-std::wstring ResolveLinks(const std::wstring& path) {
+std::wstring FollowLinks(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
@@ -219,31 +208,6 @@ std::wstring::size_type NameStart(const std::wstring& path) {
 // The directory part of `path`, with its separator ("" for a bare name).
 std::wstring DirectoryPart(const std::wstring& path) {
   return path.substr(0, NameStart(path));
-}
-
-constexpr std::size_t kTempDigits = 6;
-// A new file is named "NAME.fbrenew-000000", or with the next number while
-// that name is taken: runs on one list save one at a time, so the first is
-// nearly always free, and what a killed run left is found again by name.
-constexpr unsigned kTempAttempts = 100;
-constexpr unsigned kLeftoverNumbers = 8;
-
-// The temporary file's name before its number: the target's directory, a
-// dot, the target's own name (cut so that the whole stays within the 255
-// characters a name may hold) and ".fbrenew-".
-std::wstring TemporaryPrefix(const std::wstring& target) {
-  std::wstring base = target.substr(NameStart(target));
-  if (base.size() > 255 - 1 - 9 - kTempDigits) {
-    base.resize(255 - 1 - 9 - kTempDigits);
-  }
-  return DirectoryPart(target) + L"." + base + L".fbrenew-";
-}
-
-// The temporary file's name with the number `number`, as six digits.
-std::wstring TemporaryName(const std::wstring& target, unsigned number) {
-  wchar_t digits[16];
-  swprintf(digits, sizeof digits / sizeof digits[0], L"%06u", number);
-  return TemporaryPrefix(target) + digits;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -343,34 +307,64 @@ HANDLE OpenRegularFile(const std::wstring& path, DWORD share,
 
 // --- Locking -----------------------------------------------------------------
 
-// The name every run gives the lock of the list at `target`: the list's
-// full path as the system resolves it (links followed, the case of each
-// part as stored), folded to lower case and hashed into a mutex name.
-bool LockName(const std::wstring& target, std::wstring* name,
+// The name of the lock of the file at `target`: the file's identity as the
+// system sees it (its volume and its index there), so that every spelling
+// of one list (its short name, a trailing dot or blank, another case, a
+// link) gets one lock. A list that is not there yet is known by its
+// folder's identity and its name, folded as Windows folds names.
+bool LockName(const std::wstring& target, std::wstring* name, bool* exists,
               std::string* reason) {
+  wchar_t text[96];
+  HANDLE file = CreateFileW(
+      target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (file != INVALID_HANDLE_VALUE) {
+    bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (known) {
+      std::swprintf(text, 96, L"fbrenew-file-%08lx-%08lx%08lx",
+                    static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                    static_cast<unsigned long>(info.nFileIndexHigh),
+                    static_cast<unsigned long>(info.nFileIndexLow));
+      *name = text;
+      *exists = true;
+      return true;
+    }
+  }
+  *exists = false;
   std::wstring directory = DirectoryPart(target);
   if (directory.empty()) directory = L".";
-  HANDLE handle = CreateFileW(
+  HANDLE folder = CreateFileW(
       directory.c_str(), 0,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  if (folder == INVALID_HANDLE_VALUE) {
     *reason = LastErrorText();
     return false;
   }
-  std::wstring full;
-  if (!FinalPathOf(handle, &full)) full = directory;
-  CloseHandle(handle);
-  full += L"\\" + target.substr(NameStart(target));
-  CharLowerBuffW(&full[0], static_cast<DWORD>(full.size()));
+  bool known = GetFileInformationByHandle(folder, &info) != 0;
+  CloseHandle(folder);
+  if (!known) {
+    *reason = LastErrorText();
+    return false;
+  }
+  // Windows drops the dots and blanks at the end of a name.
+  std::wstring base = target.substr(NameStart(target));
+  while (!base.empty() && (base.back() == L'.' || base.back() == L' ')) {
+    base.pop_back();
+  }
+  CharLowerBuffW(&base[0], static_cast<DWORD>(base.size()));
   // FNV-1a over the UTF-16 units.
   unsigned long long hash = 14695981039346656037ull;
-  for (wchar_t c : full) {
+  for (wchar_t c : base) {
     hash ^= static_cast<unsigned long long>(c);
     hash *= 1099511628211ull;
   }
-  wchar_t text[64];
-  std::swprintf(text, 64, L"fbrenew-list-%016llx", hash);
+  std::swprintf(text, 96, L"fbrenew-new-%08lx-%08lx%08lx-%016llx",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow), hash);
   *name = text;
   return true;
 }
@@ -385,68 +379,69 @@ HANDLE OpenLockMutex(const std::wstring& name) {
   return mutex;
 }
 
-class WinListLock;
-
-// The list this process holds locked, so that its save can let go of the
-// list's handle just before the new version takes the list's place. The
-// program runs one thread.
-WinListLock* held_lock = nullptr;
-
 class WinListLock : public ListLock {
  public:
-  WinListLock(HANDLE mutex, HANDLE file, std::uint64_t size,
-              std::wstring target, double wait_seconds)
+  WinListLock(HANDLE mutex, std::wstring target, Clock::time_point deadline)
       : mutex_(mutex),
-        file_(file),
-        size_(size),
         target_(std::move(target)),
-        wait_seconds_(wait_seconds) {
-    held_lock = this;
-  }
+        narrow_target_(Narrow(target_)),
+        deadline_(deadline) {}
   ~WinListLock() override {
-    {
-      if (held_lock == this) held_lock = nullptr;
-    }
     LetGoOfList();
     ReleaseMutex(mutex_);
     CloseHandle(mutex_);
   }
 
+  const std::string& target() const override { return narrow_target_; }
+
+  // Other programs may read the list meanwhile, but not write it; one that
+  // is writing it now is waited for.
   FileStatus OpenList(std::unique_ptr<ReadableFile>* file,
-                      std::string*) override {
-    if (file_ == INVALID_HANDLE_VALUE) return FileStatus::kNotFound;
-    SetFilePointer(file_, 0, nullptr, FILE_BEGIN);
-    file->reset(new WinReadableFile(file_, size_, false));
-    return FileStatus::kOkay;
+                      std::string* reason) override {
+    for (;;) {
+      FileStatus status;
+      DWORD error;
+      std::uint64_t size = 0;
+      LetGoOfList();
+      file_ = OpenRegularFile(target_, FILE_SHARE_READ, &status, &error, reason,
+                              &size);
+      if (status == FileStatus::kOkay) {
+        file->reset(new WinReadableFile(file_, size, false));
+        return status;
+      }
+      if (!IsInUse(error)) return status;
+      if (Clock::now() >= deadline_) return FileStatus::kBusy;
+      Sleep(50);
+    }
   }
 
   // The handle keeps other programs from writing the list while it is
   // edited; it must go before the list itself can be replaced.
-  void LetGoOfList() {
+  void LetGoOfList() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
   }
-  const std::wstring& target() const { return target_; }
-  double wait_seconds() const { return wait_seconds_; }
 
  private:
   HANDLE mutex_;
-  HANDLE file_;
-  std::uint64_t size_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
   std::wstring target_;
-  double wait_seconds_;
+  std::string narrow_target_;
+  Clock::time_point deadline_;
 };
 
-// --- Saving ------------------------------------------------------------------
+// --- Writing -----------------------------------------------------------------
 
 // Ctrl-C and Ctrl-Break wait while a save runs: the list ends up old or
 // new, with nothing left beside it.
 BOOL WINAPI IgnoreStopRequest(DWORD) { return TRUE; }
 
-class StopRequestsHeld {
+class StopRequestsHeld : public StopHold {
  public:
   StopRequestsHeld() { SetConsoleCtrlHandler(IgnoreStopRequest, TRUE); }
-  ~StopRequestsHeld() { SetConsoleCtrlHandler(IgnoreStopRequest, FALSE); }
+  ~StopRequestsHeld() override {
+    SetConsoleCtrlHandler(IgnoreStopRequest, FALSE);
+  }
 };
 
 // Marks the open file to be deleted when its last handle closes (also when
@@ -458,16 +453,34 @@ bool SetDeleteOnClose(HANDLE file, bool on) {
                                     sizeof disposition) != 0;
 }
 
-class WinNewFile : public NewFile {
+// The status of a failed call, from GetLastError; `reason` gets the text.
+FileStatus Failure(DWORD error, std::string* reason) {
+  *reason = ErrorText(error);
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FileStatus::kNotFound;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return FileStatus::kExists;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return FileStatus::kDenied;
+    default:
+      return IsInUse(error) ? FileStatus::kBusy : FileStatus::kOtherError;
+  }
+}
+
+class WinWritableFile : public WritableFile {
  public:
-  WinNewFile(std::wstring target, HANDLE file, std::wstring temp,
-             bool delete_on_close, double retry_seconds)
-      : target_(std::move(target)),
-        file_(file),
-        temp_(std::move(temp)),
-        delete_on_close_(delete_on_close),
-        retry_seconds_(retry_seconds) {}
-  ~WinNewFile() override { Abandon(); }
+  WinWritableFile(HANDLE file, std::wstring name, bool delete_on_close)
+      : file_(file), name_(std::move(name)), delete_on_close_(delete_on_close) {}
+  ~WinWritableFile() override {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    // A file marked delete-on-close went with its handle.
+    if (!kept_ && !delete_on_close_) DeleteFileW(name_.c_str());
+  }
 
   bool Write(const char* data, std::size_t size, std::string* reason) override {
     while (size > 0) {
@@ -476,12 +489,10 @@ class WinNewFile : public NewFile {
       DWORD written = 0;
       if (!WriteFile(file_, data, wanted, &written, nullptr)) {
         *reason = LastErrorText();
-        Abandon();
         return false;
       }
       if (written == 0) {
         *reason = ErrorText(ERROR_DISK_FULL);
-        Abandon();
         return false;
       }
       data += written;
@@ -490,9 +501,13 @@ class WinNewFile : public NewFile {
     return true;
   }
 
-  bool Sync(std::string* reason) override {
+  bool Flush(const std::string& model, std::string* reason) override {
     // The new file keeps the old one's hidden, system and archive marks.
-    DWORD old_attributes = GetFileAttributesW(target_.c_str());
+    std::wstring wide;
+    DWORD old_attributes = INVALID_FILE_ATTRIBUTES;
+    if (Widen(model.c_str(), &wide, reason)) {
+      old_attributes = GetFileAttributesW(wide.c_str());
+    }
     if (old_attributes != INVALID_FILE_ATTRIBUTES) {
       DWORD kept = old_attributes &
                    (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -505,128 +520,45 @@ class WinNewFile : public NewFile {
     }
     if (!FlushFileBuffers(file_)) {
       *reason = LastErrorText();
-      Abandon();
       return false;
     }
     return true;
   }
 
-  bool Close(std::string* reason) override {
+  FileStatus Keep(const std::string& name, std::string* reason) override {
+    std::wstring wide;
+    if (!Widen(name.c_str(), &wide, reason) || wide != name_) {
+      return Failure(ERROR_INVALID_NAME, reason);
+    }
     // Complete: from here the file must outlive its handle.
     if (delete_on_close_ && !SetDeleteOnClose(file_, false)) {
-      *reason = LastErrorText();
-      Abandon();
-      return false;
+      return Failure(GetLastError(), reason);
     }
     delete_on_close_ = false;
+    kept_ = true;
+    return FileStatus::kOkay;
+  }
+
+  bool Close(std::string* reason) override {
     HANDLE file = file_;
     file_ = INVALID_HANDLE_VALUE;
     if (!CloseHandle(file)) {
       *reason = LastErrorText();
-      Abandon();
       return false;
     }
-    return true;
-  }
-
-  bool KeepBackup(std::string* reason) override {
-    if (GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      return true;
-    }
-    // The list's own handle, which keeps writers out, would keep the copy
-    // out as well.
-    if (held_lock != nullptr && held_lock->target() == target_) {
-      held_lock->LetGoOfList();
-    }
-    std::wstring backup = DirectoryPart(target_) +
-                          Widened(BackupName(Narrow(target_.substr(NameStart(target_)))));
-    // A second name for the old file is the backup at no cost; where that
-    // cannot be had (FAT, or the list held open by this run), a copy.
-    DWORD error = ERROR_FILE_EXISTS;
-    std::wstring temp;
-    for (unsigned number = 0;
-         number < kTempAttempts && error == ERROR_FILE_EXISTS; ++number) {
-      temp = TemporaryName(target_, number);
-      if (CreateHardLinkW(temp.c_str(), target_.c_str(), nullptr) ||
-          CopyFileW(target_.c_str(), temp.c_str(), TRUE)) {
-        error = ERROR_SUCCESS;
-        break;
-      }
-      error = GetLastError();
-      if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
-    }
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(temp.c_str(), backup.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      error = GetLastError();
-      DeleteFileW(temp.c_str());
-    }
-    if (error != ERROR_SUCCESS) {
-      *reason = "cannot keep the backup " + Narrow(backup) + ": " +
-                ErrorText(error);
-      Abandon();
-      return false;
-    }
-    return true;
-  }
-
-  bool Replace(std::string* reason) override {
-    bool existed = GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
-    {
-      if (held_lock != nullptr && held_lock->target() == target_) {
-        held_lock->LetGoOfList();
-      }
-    }
-    // Replace in one step. No MOVEFILE_COPY_ALLOWED: a copy across volumes
-    // would not be atomic, and the temporary file sits beside the target
-    // anyway. Write-through returns only once the rename is on disk. A list
-    // that was not there is created only if it is still not there. Another
-    // program that has the list open holds the rename up for a while.
-    DWORD flags = MOVEFILE_WRITE_THROUGH;
-    if (existed) flags |= MOVEFILE_REPLACE_EXISTING;
-    Clock::time_point deadline = DeadlineAfter(retry_seconds_);
-    for (;;) {
-      if (MoveFileExW(temp_.c_str(), target_.c_str(), flags)) break;
-      DWORD error = GetLastError();
-      if ((IsInUse(error) || error == ERROR_ACCESS_DENIED) &&
-          !IsDirectory(target_) && Clock::now() < deadline) {
-        Sleep(50);
-        continue;
-      }
-      if (!existed &&
-          (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
-        *reason = "the list was created by another program meanwhile";
-      } else if (error == ERROR_ACCESS_DENIED && IsDirectory(target_)) {
-        *reason = "Is a directory";
-      } else {
-        *reason = ErrorText(error);
-      }
-      Abandon();
-      return false;
-    }
-    temp_exists_ = false;
     return true;
   }
 
  private:
-  void Abandon() {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-    // A file marked delete-on-close went with its handle.
-    if (temp_exists_ && !delete_on_close_) DeleteFileW(temp_.c_str());
-    temp_exists_ = false;
-  }
-
-  StopRequestsHeld held_;
-  std::wstring target_;
   HANDLE file_;
-  std::wstring temp_;
+  std::wstring name_;
   bool delete_on_close_;
-  double retry_seconds_;
-  bool temp_exists_ = true;
+  bool kept_ = false;
 };
 
 // --- The file system ---------------------------------------------------------
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 class WinFileSystem : public FileSystem {
  public:
@@ -635,41 +567,36 @@ class WinFileSystem : public FileSystem {
                       std::string* reason) override {
     std::wstring wide;
     if (!Widen(path.c_str(), &wide, reason)) return LockStatus::kFailed;
-    std::wstring target = ResolveLinks(UsablePath(wide));
-    std::wstring name;
-    if (!LockName(target, &name, reason)) return LockStatus::kFailed;
-    HANDLE mutex = OpenLockMutex(name);
-    if (mutex == nullptr) {
-      *reason = LastErrorText();
-      return LockStatus::kFailed;
-    }
+    std::wstring target = FollowLinks(UsablePath(wide));
     Clock::time_point deadline = DeadlineAfter(wait_seconds);
-    DWORD waited = WaitForSingleObject(mutex, MillisecondsUntil(deadline));
-    // An abandoned mutex was held by a run that died: it is ours now.
-    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-      CloseHandle(mutex);
-      if (waited == WAIT_TIMEOUT) return LockStatus::kBusy;
-      *reason = LastErrorText();
-      return LockStatus::kFailed;
-    }
-    // Other programs may read the list meanwhile, but not write it; one that
-    // is writing it now is waited for.
     for (;;) {
-      FileStatus status;
-      DWORD error;
-      std::uint64_t size = 0;
-      HANDLE file =
-          OpenRegularFile(target, FILE_SHARE_READ, &status, &error, reason, &size);
-      if (status == FileStatus::kOkay || status == FileStatus::kNotFound) {
-        lock->reset(new WinListLock(mutex, file, size, target, wait_seconds));
+      std::wstring name;
+      bool existed = false;
+      if (!LockName(target, &name, &existed, reason)) return LockStatus::kFailed;
+      HANDLE mutex = OpenLockMutex(name);
+      if (mutex == nullptr) {
+        *reason = LastErrorText();
+        return LockStatus::kFailed;
+      }
+      DWORD waited = WaitForSingleObject(mutex, MillisecondsUntil(deadline));
+      // An abandoned mutex was held by a run that died: it is ours now.
+      if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        if (waited == WAIT_TIMEOUT) return LockStatus::kBusy;
+        *reason = LastErrorText();
+        return LockStatus::kFailed;
+      }
+      // The holder before us may have put a new version in the list's place,
+      // or created it: then the list is another file, with a lock of its
+      // own. Start again.
+      std::wstring now;
+      bool exists = false;
+      if (LockName(target, &now, &exists, reason) && now == name) {
+        lock->reset(new WinListLock(mutex, target, deadline));
         return LockStatus::kLocked;
       }
-      if (!IsInUse(error) || Clock::now() >= deadline) {
-        ReleaseMutex(mutex);
-        CloseHandle(mutex);
-        return IsInUse(error) ? LockStatus::kBusy : LockStatus::kFailed;
-      }
-      Sleep(50);
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
     }
   }
 
@@ -689,75 +616,187 @@ class WinFileSystem : public FileSystem {
     return FileStatus::kOkay;
   }
 
-  bool CreateNewVersion(const std::string& path, std::unique_ptr<NewFile>* file,
-                        std::string* reason) override {
+  FileStatus Stat(const std::string& path, FileInfo* info,
+                  std::string* reason) override {
     std::wstring wide;
-    if (!Widen(path.c_str(), &wide, reason)) return false;
-    std::wstring target = ResolveLinks(UsablePath(wide));
-    // A read-only list is not replaced: the mark says the file is not to be
-    // changed, and Windows itself refuses to replace such a file.
-    DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      *reason = ErrorText(ERROR_ACCESS_DENIED);
-      return false;
-    }
-    double retry_seconds = 0;
-    {
-      if (held_lock != nullptr && held_lock->target() == target) {
-        retry_seconds = held_lock->wait_seconds();
-      }
-    }
-    for (unsigned number = 0; number < kTempAttempts; ++number) {
-      std::wstring temp = TemporaryName(target, number);
-      // CREATE_NEW: the name is ours alone, or the call fails. No sharing:
-      // a run cleaning up leftovers cannot remove it while it is open.
-      HANDLE handle = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                  0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        // Until it is complete, the file goes with its handle: a run killed
-        // meanwhile leaves nothing in the download area.
-        bool delete_on_close = SetDeleteOnClose(handle, true);
-        file->reset(new WinNewFile(target, handle, temp, delete_on_close,
-                                   retry_seconds));
-        return true;
-      }
-      DWORD error = GetLastError();
-      if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
-        std::wstring folder = DirectoryPart(target);
-        if (folder.empty()) folder = L".";
-        *reason = "cannot create a file in directory " + Narrow(folder) +
-                  ": " + ErrorText(error);
-        return false;
-      }
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-        *reason = ErrorText(error);
-        return false;
-      }
-    }
-    *reason = ErrorText(ERROR_FILE_EXISTS);
-    return false;
+    if (!Widen(path.c_str(), &wide, reason)) return FileStatus::kOtherError;
+    HANDLE file = CreateFileW(
+        UsablePath(wide).c_str(), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Failure(GetLastError(), reason);
+    BY_HANDLE_FILE_INFORMATION found;
+    bool known = GetFileInformationByHandle(file, &found) != 0;
+    DWORD error = GetLastError();
+    bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    if (!known) return Failure(error, reason);
+    info->directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info->regular = disk && !info->directory;
+    info->size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
+                 found.nFileSizeLow;
+    info->volume = found.dwVolumeSerialNumber;
+    info->index = (static_cast<std::uint64_t>(found.nFileIndexHigh) << 32) |
+                  found.nFileIndexLow;
+    return FileStatus::kOkay;
   }
 
-  int RemoveLeftovers(const std::string& path) override {
+  bool ResolveLinks(const std::string& path, std::string* target,
+                    std::string* reason) override {
     std::wstring wide;
-    std::string ignored;
-    if (!Widen(path.c_str(), &wide, &ignored)) return 0;
-    std::wstring target = ResolveLinks(UsablePath(wide));
-    int removed = 0;
+    if (!Widen(path.c_str(), &wide, reason)) return false;
+    *target = Narrow(FollowLinks(UsablePath(wide)));
+    return true;
+  }
+
+  FileStatus CheckWritable(const std::string& path,
+                           std::string* reason) override {
+    std::wstring wide;
+    if (!Widen(path.c_str(), &wide, reason)) return FileStatus::kOtherError;
+    // A read-only list is not replaced: the mark says the file is not to be
+    // changed, and Windows itself refuses to replace such a file.
+    DWORD attributes = GetFileAttributesW(UsablePath(wide).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return Failure(ERROR_ACCESS_DENIED, reason);
+    }
+    return FileStatus::kOkay;
+  }
+
+  FileStatus CreateTemporary(const std::string& name,
+                             std::unique_ptr<WritableFile>* file,
+                             std::string* reason) override {
+    std::wstring wide;
+    if (!Widen(name.c_str(), &wide, reason)) return FileStatus::kOtherError;
+    // CREATE_NEW: the name is ours alone, or the call fails. No sharing: a
+    // run cleaning up leftovers cannot remove it while it is open.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Failure(GetLastError(), reason);
+    // Until it is complete, the file goes with its handle: a run killed
+    // meanwhile leaves nothing in the download area.
+    bool delete_on_close = SetDeleteOnClose(handle, true);
+    file->reset(new WinWritableFile(handle, wide, delete_on_close));
+    return FileStatus::kOkay;
+  }
+
+  FileStatus Rename(const std::string& from, const std::string& to,
+                    bool replace, std::string* reason) override {
+    std::wstring wide_from;
+    std::wstring wide_to;
+    if (!Widen(from.c_str(), &wide_from, reason) ||
+        !Widen(to.c_str(), &wide_to, reason)) {
+      return FileStatus::kOtherError;
+    }
+    // In one step. No MOVEFILE_COPY_ALLOWED: a copy across volumes would not
+    // be atomic. Write-through returns only once the rename is on disk.
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (replace) flags |= MOVEFILE_REPLACE_EXISTING;
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), flags)) {
+      return FileStatus::kOkay;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && IsDirectory(wide_to)) {
+      *reason = "Is a directory";
+      return FileStatus::kOtherError;
+    }
+    FileStatus status = Failure(error, reason);
+    // Another program that has the file open keeps it from being replaced,
+    // for a while.
+    if (error == ERROR_ACCESS_DENIED) status = FileStatus::kBusy;
+    return status;
+  }
+
+  FileStatus LinkOrCopy(const std::string& from, const std::string& to,
+                        std::string* reason) override {
+    std::wstring wide_from;
+    std::wstring wide_to;
+    if (!Widen(from.c_str(), &wide_from, reason) ||
+        !Widen(to.c_str(), &wide_to, reason)) {
+      return FileStatus::kOtherError;
+    }
+    // Where there are no hard links (FAT), a copy.
+    if (CreateHardLinkW(wide_to.c_str(), wide_from.c_str(), nullptr) ||
+        CopyFileW(wide_from.c_str(), wide_to.c_str(), TRUE)) {
+      return FileStatus::kOkay;
+    }
+    return Failure(GetLastError(), reason);
+  }
+
+  FileStatus Remove(const std::string& path, std::string* reason) override {
+    std::wstring wide;
+    if (!Widen(path.c_str(), &wide, reason)) return FileStatus::kOtherError;
+    if (DeleteFileW(wide.c_str())) return FileStatus::kOkay;
+    return Failure(GetLastError(), reason);
+  }
+
+  bool RemoveAbandoned(const std::string& path, const std::string&) override {
     // A run that is still writing has its file open without sharing: the
     // delete fails for it.
-    for (unsigned number = 0; number < kLeftoverNumbers; ++number) {
-      std::wstring leftover = TemporaryName(target, number);
-      DWORD attributes = GetFileAttributesW(leftover.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES &&
-          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-          DeleteFileW(leftover.c_str())) {
-        ++removed;
-      }
+    std::wstring wide;
+    std::string ignored;
+    if (!Widen(path.c_str(), &wide, &ignored)) return false;
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           DeleteFileW(wide.c_str());
+  }
+
+  bool FindByPrefix(const std::string& prefix,
+                    std::vector<std::string>* paths) override {
+    std::wstring wide;
+    std::string ignored;
+    if (!Widen(prefix.c_str(), &wide, &ignored)) return true;
+    std::wstring directory = DirectoryPart(wide);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((wide + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    do {
+      paths->push_back(Narrow(directory + found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+  }
+
+  // MOVEFILE_WRITE_THROUGH has made the rename durable.
+  void FlushDirectory(const std::string&) override {}
+
+  std::string DirectoryOf(const std::string& path) const override {
+    std::string::size_type start = NameStart(path);
+    if (start == 0) return ".";
+    std::string directory = path.substr(0, start);
+    // "C:\files.bbs" and "\files.bbs" lie in a root, which keeps its
+    // separator ("\\?\C:\" too); "C:files.bbs" in drive C's current
+    // directory.
+    if (IsSeparator(directory.back())) {
+      std::string parent = directory.substr(0, directory.size() - 1);
+      if (!parent.empty() && parent.back() != ':') directory = parent;
     }
-    return removed;
+    return directory;
+  }
+  std::string FileNameOf(const std::string& path) const override {
+    return path.substr(NameStart(path));
+  }
+  std::string Join(const std::string& directory,
+                   const std::string& name) const override {
+    if (directory.empty() || directory == ".") return name;
+    char last = directory.back();
+    if (IsSeparator(last) || last == ':') return directory + name;
+    return directory + "\\" + name;
+  }
+
+  std::unique_ptr<StopHold> HoldStopSignals() override {
+    return std::unique_ptr<StopHold>(new StopRequestsHeld);
+  }
+
+ private:
+  // Where the file name of the UTF-8 `path` begins.
+  static std::string::size_type NameStart(const std::string& path) {
+    std::string::size_type cut = path.find_last_of("\\/");
+    if (cut != std::string::npos) return cut + 1;
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "filesystem/replacement.h"
 #include "listedit/continuation.h"
 #include "listedit/entry_line.h"
 #include "listedit/list_edit.h"
@@ -44,12 +45,18 @@ bool EditSession::Open(const std::string& path, double wait_seconds,
       Diagnose(path, reason);
       return false;
   }
-  if (!preview) file_system_.RemoveLeftovers(path);
-  list_.reset(new OptionCollection(16, 16, path.c_str(), nullptr, false));
+  wait_seconds_ = wait_seconds;
+  if (!preview) RemoveLeftovers(file_system_, lock_->target());
+  list_.reset(new OptionCollection(16, 16, path.c_str()));
   list_->SetReportOut(&out_);
   std::unique_ptr<ReadableFile> file;
   FileStatus status = lock_->OpenList(&file, &reason);
-  if (status == FileStatus::kOtherError) {
+  if (status == FileStatus::kBusy) {
+    Diagnose(path, "in use by another process (waited " +
+                       Seconds(wait_seconds) + ")");
+    return false;
+  }
+  if (status != FileStatus::kOkay && status != FileStatus::kNotFound) {
     Diagnose(path, reason);
     return false;
   }
@@ -169,7 +176,8 @@ void EditSession::AsIfReadAgain() {
 }
 
 SaveStatus EditSession::Save(bool backup) {
-  SaveStatus status = list_->WriteListFile(file_system_, backup);
+  SaveStatus status =
+      list_->WriteListFile(file_system_, lock_.get(), backup, wait_seconds_);
   if (status == SaveStatus::kFailed) Diagnose(path_, list_->save_error());
   return status;
 }

@@ -80,6 +80,7 @@ class EditSession {
   TextOut& out_;
   TextOut& err_;
   std::string path_;
+  double wait_seconds_ = 0;
   std::unique_ptr<ListLock> lock_;
   std::unique_ptr<OptionCollection> list_;
   std::string original_;

@@ -39,11 +39,11 @@ TEST(LargeListTest, LineStartingAtTheLastByteOfABlockIsReadWhole) {
     ScopedTempDir dir;
     std::string path = dir.File("files.bbs");
     WriteFileBytes(path, c.bytes);
-    OptionCollection list(16, 16, path.c_str());
+    OptionCollection list(16, 16, path.c_str(), &SystemFileSystem());
     EXPECT_EQ(LoadStatus::kLoaded, list.load_status()) << c.name;
     EXPECT_EQ(c.lines, Lines(list)) << c.name;
     list.set_clean(false);
-    EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile()) << c.name;
+    EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile(SystemFileSystem())) << c.name;
     EXPECT_EQ(c.saved, ReadFileBytes(path)) << c.name;
   }
 }
@@ -67,7 +67,7 @@ TEST(LargeListTest, LoadOfAFullListDoesNotCopyTheTableEverySixteenLines) {
   // more than a thousand.
   HeapFailureAfter failure(1 + 1 + kMaxItemCount + 20);
   try {
-    OptionCollection list(16, 16, path.c_str());
+    OptionCollection list(16, 16, path.c_str(), &SystemFileSystem());
     EXPECT_EQ(kMaxItemCount, list.ItemCount());
     EXPECT_EQ(kMaxItemCount, list.Capacity());
   } catch (const HeapOverflow&) {

@@ -387,16 +387,16 @@ TEST(SectionsTest, EveryLoadSelectsTheWholeList) {
   ScopedTempDir dir;
   std::string path = dir.File("files.bbs");
   WriteFileBytes(path, "[Main]\r\nx\r\n[Other]\r\ny");
-  OptionCollection list(16, 16, path.c_str());
+  OptionCollection list(16, 16, path.c_str(), &SystemFileSystem());
   EXPECT_EQ((std::vector<int>{0, 4, 0, 4}), Selection(list));
   list.SelectSection("other");
   EXPECT_EQ((std::vector<int>{3, 4, 3, 4}), Selection(list));
-  EXPECT_EQ(LoadStatus::kLoaded, list.ReadListFile());
+  EXPECT_EQ(LoadStatus::kLoaded, list.ReadListFile(SystemFileSystem()));
   EXPECT_EQ((std::vector<int>{0, 4, 0, 4}), Selection(list));
   list.SelectSection("other");
   // A failed load empties the list and selects all of it.
   std::remove(path.c_str());
-  EXPECT_EQ(LoadStatus::kMissing, list.ReadListFile());
+  EXPECT_EQ(LoadStatus::kMissing, list.ReadListFile(SystemFileSystem()));
   EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), Selection(list));
 }
 

@@ -2,6 +2,7 @@
 // version of a list and what is left when it is given up, and the clean-up
 // of leftovers. Runs on every build.
 #include "filesystem/file_system.h"
+#include "filesystem/replacement.h"
 
 #include <filesystem>
 #include <memory>
@@ -31,19 +32,19 @@ TEST(SystemFileSystem, ANewVersionReplacesTheListOnlyWhenComplete) {
   FileSystem& file_system = SystemFileSystem();
   std::string reason;
   {
-    std::unique_ptr<NewFile> file;
-    ASSERT_TRUE(file_system.CreateNewVersion(path, &file, &reason)) << reason;
+    std::unique_ptr<Replacement> file =
+        Replacement::Start(file_system, path, &reason);
+    ASSERT_NE(nullptr, file) << reason;
     ASSERT_TRUE(file->Write("half", 4, &reason)) << reason;
     // Given up before the rename: the old list stays, nothing beside it.
   }
   EXPECT_EQ("old\r\n", ReadFileBytes(path));
   EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
-  std::unique_ptr<NewFile> file;
-  ASSERT_TRUE(file_system.CreateNewVersion(path, &file, &reason)) << reason;
+  std::unique_ptr<Replacement> file =
+      Replacement::Start(file_system, path, &reason);
+  ASSERT_NE(nullptr, file) << reason;
   ASSERT_TRUE(file->Write("new\r\n", 5, &reason)) << reason;
-  ASSERT_TRUE(file->Sync(&reason)) << reason;
-  ASSERT_TRUE(file->Close(&reason)) << reason;
-  ASSERT_TRUE(file->Replace(&reason)) << reason;
+  ASSERT_TRUE(file->Commit(false, &reason)) << reason;
   file.reset();
   EXPECT_EQ("new\r\n", ReadFileBytes(path));
   EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
@@ -58,15 +59,13 @@ TEST(SystemFileSystem, ATakenTemporaryNameIsPassedOver) {
   WriteFileBytes(path, "old\r\n");
   std::filesystem::create_directory(dir.File(".files.bbs.fbrenew-000000"));
   FileSystem& file_system = SystemFileSystem();
-  EXPECT_EQ(0, file_system.RemoveLeftovers(path));
+  EXPECT_EQ(0, RemoveLeftovers(file_system, path));
   std::string reason;
-  std::unique_ptr<NewFile> file;
-  ASSERT_TRUE(file_system.CreateNewVersion(path, &file, &reason)) << reason;
+  std::unique_ptr<Replacement> file =
+      Replacement::Start(file_system, path, &reason);
+  ASSERT_NE(nullptr, file) << reason;
   ASSERT_TRUE(file->Write("new\r\n", 5, &reason)) << reason;
-  ASSERT_TRUE(file->Sync(&reason)) << reason;
-  ASSERT_TRUE(file->Close(&reason)) << reason;
-  ASSERT_TRUE(file->KeepBackup(&reason)) << reason;
-  ASSERT_TRUE(file->Replace(&reason)) << reason;
+  ASSERT_TRUE(file->Commit(true, &reason)) << reason;
   file.reset();
   EXPECT_EQ("new\r\n", ReadFileBytes(path));
   EXPECT_EQ("old\r\n", ReadFileBytes(dir.File("files.bak")));
@@ -115,31 +114,17 @@ TEST(SystemFileSystem, LeftoversOfThisListAreRemovedAndNothingElse) {
   for (const char* name : kLeftovers) WriteFileBytes(dir.File(name), "x");
   for (const char* name : kKept) WriteFileBytes(dir.File(name), "y");
   // A save under way is not a leftover.
-  std::unique_ptr<NewFile> live;
   std::string reason;
-  ASSERT_TRUE(SystemFileSystem().CreateNewVersion(path, &live, &reason));
-  EXPECT_EQ(2, SystemFileSystem().RemoveLeftovers(path));
+  std::unique_ptr<Replacement> live =
+      Replacement::Start(SystemFileSystem(), path, &reason);
+  ASSERT_NE(nullptr, live) << reason;
+  EXPECT_EQ(2, RemoveLeftovers(SystemFileSystem(), path));
   for (const char* name : kLeftovers) {
     EXPECT_FALSE(FileExists(dir.File(name))) << name;
   }
   for (const char* name : kKept) EXPECT_TRUE(FileExists(dir.File(name))) << name;
   live.reset();
   EXPECT_EQ("A.ZIP a\r\n", ReadFileBytes(path));
-}
-
-TEST(BackupName, TheExtensionBecomesBak) {
-  struct Case {
-    const char* name;
-    const char* backup;
-  };
-  const Case cases[] = {
-      {"files.bbs", "files.bak"},   {"FILES.BBS", "FILES.bak"},
-      {"FILES", "FILES.bak"},       {"x.bak", "x.bak.bak"},
-      {"X.BAK", "X.BAK.bak"},       {"area.files.bbs", "area.files.bak"},
-      {".files", ".files.bak"},     {"files.", "files.bak"},
-      {"x.bakery", "x.bak"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.backup, BackupName(c.name)) << c.name;
 }
 
 }  // namespace

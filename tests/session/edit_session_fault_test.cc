@@ -1,6 +1,8 @@
 // Every step of a run's way to the disk failing in turn, in-process through
-// a file system that wraps the real one: the run says why with status 2,
-// the list is byte for byte as it was, and nothing is left beside it.
+// a file system that wraps the real one or one in memory: the run says why
+// with status 2, the list is byte for byte as it was, and nothing is left
+// beside it.
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 
 #include "driver/driver.h"
 #include "testutil/faulty_file_system.h"
+#include "testutil/memory_file_system.h"
 #include "testutil/temp_dir.h"
 
 namespace fbrenew {
@@ -34,6 +37,72 @@ struct Outcome {
   std::string err;
 };
 
+// Where the list lives: a real temporary directory or a file system in
+// memory.
+class Place {
+ public:
+  virtual ~Place() = default;
+  virtual FileSystem& file_system() = 0;
+  virtual std::string File(const std::string& name) = 0;
+  virtual void Write(const std::string& path, const std::string& bytes) = 0;
+  virtual std::string Read(const std::string& path) = 0;
+  virtual std::string List() = 0;
+};
+
+class DiskPlace : public Place {
+ public:
+  FileSystem& file_system() override { return SystemFileSystem(); }
+  std::string File(const std::string& name) override { return dir_.File(name); }
+  void Write(const std::string& path, const std::string& bytes) override {
+    WriteFileBytes(path, bytes);
+  }
+  std::string Read(const std::string& path) override {
+    return ReadFileBytes(path);
+  }
+  std::string List() override { return ListDirectory(dir_.path()); }
+
+ private:
+  ScopedTempDir dir_;
+};
+
+class MemoryPlace : public Place {
+ public:
+  MemoryPlace() { memory_.MakeDirectory("area"); }
+  FileSystem& file_system() override { return memory_; }
+  std::string File(const std::string& name) override { return "area/" + name; }
+  void Write(const std::string& path, const std::string& bytes) override {
+    memory_.WriteFile(path, bytes);
+  }
+  std::string Read(const std::string& path) override {
+    return memory_.ReadFile(path);
+  }
+  std::string List() override { return memory_.List("area"); }
+
+ private:
+  MemoryFileSystem memory_;
+};
+
+class EditSessionFaults : public ::testing::TestWithParam<bool> {
+ protected:
+  EditSessionFaults() { NewPlace(); }
+  void NewPlace() {
+    if (GetParam()) {
+      place_.reset(new MemoryPlace);
+    } else {
+      place_.reset(new DiskPlace);
+    }
+  }
+  Place& place() { return *place_; }
+
+ private:
+  std::unique_ptr<Place> place_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, EditSessionFaults, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "InMemory" : "OnDisk";
+                         });
+
 Outcome RunOn(FileSystem& file_system, const std::vector<std::string>& words) {
   std::vector<std::string> arguments = {"fbrenew"};
   arguments.insert(arguments.end(), words.begin(), words.end());
@@ -44,7 +113,7 @@ Outcome RunOn(FileSystem& file_system, const std::vector<std::string>& words) {
   return {status, out.str(), err.str()};
 }
 
-TEST(EditSessionFaults, EveryFailingStepLeavesTheListAsItWas) {
+TEST_P(EditSessionFaults, EveryFailingStepLeavesTheListAsItWas) {
   struct Case {
     const char* name;
     bool list_exists;
@@ -78,10 +147,10 @@ TEST(EditSessionFaults, EveryFailingStepLeavesTheListAsItWas) {
   const std::string list = MakeList(2000);  // 150 KiB: three blocks to write
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    const std::string path = dir.File("files.bbs");
-    if (c.list_exists) WriteFileBytes(path, list);
-    FaultyFileSystem file_system(SystemFileSystem());
+    NewPlace();
+    const std::string path = place().File("files.bbs");
+    if (c.list_exists) place().Write(path, list);
+    FaultyFileSystem file_system(place().file_system());
     file_system.FailAt(c.step, c.nth, c.reason, c.bytes_first);
     Outcome outcome = RunOn(file_system, {path, "FILE11000.ZIP", "NEW.ZIP", "n"});
     EXPECT_TRUE(file_system.fired()) << "the step was never taken";
@@ -90,19 +159,18 @@ TEST(EditSessionFaults, EveryFailingStepLeavesTheListAsItWas) {
               outcome.out);
     EXPECT_EQ("fbrenew: " + path + ": " + c.reason + "\n", outcome.err);
     if (c.list_exists) {
-      EXPECT_TRUE(ReadFileBytes(path) == list) << "the list changed";
-      EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+      EXPECT_TRUE(place().Read(path) == list) << "the list changed";
+      EXPECT_EQ("files.bbs\n", place().List());
     } else {
-      EXPECT_EQ("", ListDirectory(dir.path()));
+      EXPECT_EQ("", place().List());
     }
   }
 }
 
-TEST(EditSessionFaults, WithoutAFaultTheWrapperChangesNothing) {
-  ScopedTempDir dir;
-  const std::string path = dir.File("files.bbs");
-  WriteFileBytes(path, MakeList(3));
-  FaultyFileSystem file_system(SystemFileSystem());
+TEST_P(EditSessionFaults, WithoutAFaultTheWrapperChangesNothing) {
+  const std::string path = place().File("files.bbs");
+  place().Write(path, MakeList(3));
+  FaultyFileSystem file_system(place().file_system());
   Outcome outcome = RunOn(file_system, {path, "FILE10001.ZIP", "NEW.ZIP", "n"});
   EXPECT_EQ(1, outcome.status);
   EXPECT_EQ("", outcome.err);
@@ -110,16 +178,15 @@ TEST(EditSessionFaults, WithoutAFaultTheWrapperChangesNothing) {
   std::string::size_type second = lines.find("FILE10001");
   std::string expected = lines.substr(0, second) + "NEW.ZIP      n\r\n" +
                          lines.substr(lines.find("FILE10002"));
-  EXPECT_EQ(expected, ReadFileBytes(path));
+  EXPECT_EQ(expected, place().Read(path));
   EXPECT_EQ(1, file_system.calls(Step::kReplace));
-  EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
+  EXPECT_EQ("files.bbs\n", place().List());
 }
 
-TEST(EditSessionFaults, NothingToSaveTouchesNoFile) {
-  ScopedTempDir dir;
-  const std::string path = dir.File("files.bbs");
-  WriteFileBytes(path, MakeList(3));
-  FaultyFileSystem file_system(SystemFileSystem());
+TEST_P(EditSessionFaults, NothingToSaveTouchesNoFile) {
+  const std::string path = place().File("files.bbs");
+  place().Write(path, MakeList(3));
+  FaultyFileSystem file_system(place().file_system());
   Outcome outcome = RunOn(file_system, {path, "MISSING.ZIP"});
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ(0, file_system.calls(Step::kCreate));

@@ -28,6 +28,7 @@ class FaultyListLock : public ListLock {
  public:
   FaultyListLock(FaultyFileSystem& faults, std::unique_ptr<ListLock> real)
       : faults_(faults), real_(std::move(real)) {}
+  const std::string& target() const override { return real_->target(); }
   FileStatus OpenList(std::unique_ptr<ReadableFile>* file,
                       std::string* reason) override {
     if (faults_.Fails(Step::kOpen, reason)) return FileStatus::kOtherError;
@@ -38,15 +39,17 @@ class FaultyListLock : public ListLock {
     }
     return status;
   }
+  void LetGoOfList() override { real_->LetGoOfList(); }
 
  private:
   FaultyFileSystem& faults_;
   std::unique_ptr<ListLock> real_;
 };
 
-class FaultyNewFile : public NewFile {
+class FaultyWritableFile : public WritableFile {
  public:
-  FaultyNewFile(FaultyFileSystem& faults, std::unique_ptr<NewFile> real)
+  FaultyWritableFile(FaultyFileSystem& faults,
+                     std::unique_ptr<WritableFile> real)
       : faults_(faults), real_(std::move(real)) {}
   bool Write(const char* data, std::size_t size, std::string* reason) override {
     std::string failure;
@@ -79,26 +82,22 @@ class FaultyNewFile : public NewFile {
     }
     return real_->WritePieces(pieces, count, reason);
   }
-  bool Sync(std::string* reason) override {
+  bool Flush(const std::string& model, std::string* reason) override {
     if (faults_.Fails(Step::kSync, reason)) return false;
-    return real_->Sync(reason);
+    return real_->Flush(model, reason);
+  }
+  FileStatus Keep(const std::string& name, std::string* reason) override {
+    if (faults_.Fails(Step::kKeep, reason)) return FileStatus::kOtherError;
+    return real_->Keep(name, reason);
   }
   bool Close(std::string* reason) override {
     if (faults_.Fails(Step::kClose, reason)) return false;
     return real_->Close(reason);
   }
-  bool KeepBackup(std::string* reason) override {
-    if (faults_.Fails(Step::kBackup, reason)) return false;
-    return real_->KeepBackup(reason);
-  }
-  bool Replace(std::string* reason) override {
-    if (faults_.Fails(Step::kReplace, reason)) return false;
-    return real_->Replace(reason);
-  }
 
  private:
   FaultyFileSystem& faults_;
-  std::unique_ptr<NewFile> real_;
+  std::unique_ptr<WritableFile> real_;
 };
 
 }  // namespace
@@ -144,18 +143,30 @@ FileStatus FaultyFileSystem::OpenForReading(const std::string& path,
   return status;
 }
 
-bool FaultyFileSystem::CreateNewVersion(const std::string& path,
-                                        std::unique_ptr<NewFile>* file,
-                                        std::string* reason) {
-  if (Fails(Step::kCreate, reason)) return false;
-  std::unique_ptr<NewFile> real;
-  if (!real_.CreateNewVersion(path, &real, reason)) return false;
-  file->reset(new FaultyNewFile(*this, std::move(real)));
-  return true;
+FileStatus FaultyFileSystem::CreateTemporary(
+    const std::string& name, std::unique_ptr<WritableFile>* file,
+    std::string* reason) {
+  if (Fails(Step::kCreate, reason)) return FileStatus::kOtherError;
+  std::unique_ptr<WritableFile> real;
+  FileStatus status = real_.CreateTemporary(name, &real, reason);
+  if (status == FileStatus::kOkay) {
+    file->reset(new FaultyWritableFile(*this, std::move(real)));
+  }
+  return status;
 }
 
-int FaultyFileSystem::RemoveLeftovers(const std::string& path) {
-  return real_.RemoveLeftovers(path);
+FileStatus FaultyFileSystem::Rename(const std::string& from,
+                                    const std::string& to, bool replace,
+                                    std::string* reason) {
+  if (Fails(Step::kReplace, reason)) return FileStatus::kOtherError;
+  return real_.Rename(from, to, replace, reason);
+}
+
+FileStatus FaultyFileSystem::LinkOrCopy(const std::string& from,
+                                        const std::string& to,
+                                        std::string* reason) {
+  if (Fails(Step::kBackup, reason)) return FileStatus::kOtherError;
+  return real_.LinkOrCopy(from, to, reason);
 }
 
 }  // namespace fbrenew

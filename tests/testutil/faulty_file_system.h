@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "filesystem/file_system.h"
 
@@ -20,12 +21,13 @@ class FaultyFileSystem : public FileSystem {
     kLock,     // LockList
     kOpen,     // opening the locked list for reading
     kRead,     // one Read of the list
-    kCreate,   // CreateNewVersion
+    kCreate,   // CreateTemporary
     kWrite,    // one Write of the new version
-    kSync,
+    kSync,     // its Flush
+    kKeep,     // its Keep
     kClose,
-    kBackup,
-    kReplace,
+    kBackup,   // LinkOrCopy: the old list's second name
+    kReplace,  // one Rename
   };
 
   explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
@@ -47,9 +49,54 @@ class FaultyFileSystem : public FileSystem {
   FileStatus OpenForReading(const std::string& path,
                             std::unique_ptr<ReadableFile>* file,
                             std::string* reason) override;
-  bool CreateNewVersion(const std::string& path, std::unique_ptr<NewFile>* file,
+  FileStatus CreateTemporary(const std::string& name,
+                             std::unique_ptr<WritableFile>* file,
+                             std::string* reason) override;
+  FileStatus Rename(const std::string& from, const std::string& to,
+                    bool replace, std::string* reason) override;
+  FileStatus LinkOrCopy(const std::string& from, const std::string& to,
                         std::string* reason) override;
-  int RemoveLeftovers(const std::string& path) override;
+
+  // Passed on as they are.
+  FileStatus Stat(const std::string& path, FileInfo* info,
+                  std::string* reason) override {
+    return real_.Stat(path, info, reason);
+  }
+  bool ResolveLinks(const std::string& path, std::string* target,
+                    std::string* reason) override {
+    return real_.ResolveLinks(path, target, reason);
+  }
+  FileStatus CheckWritable(const std::string& path,
+                           std::string* reason) override {
+    return real_.CheckWritable(path, reason);
+  }
+  FileStatus Remove(const std::string& path, std::string* reason) override {
+    return real_.Remove(path, reason);
+  }
+  bool RemoveAbandoned(const std::string& path,
+                       const std::string& list) override {
+    return real_.RemoveAbandoned(path, list);
+  }
+  bool FindByPrefix(const std::string& prefix,
+                    std::vector<std::string>* paths) override {
+    return real_.FindByPrefix(prefix, paths);
+  }
+  void FlushDirectory(const std::string& directory) override {
+    real_.FlushDirectory(directory);
+  }
+  std::string DirectoryOf(const std::string& path) const override {
+    return real_.DirectoryOf(path);
+  }
+  std::string FileNameOf(const std::string& path) const override {
+    return real_.FileNameOf(path);
+  }
+  std::string Join(const std::string& directory,
+                   const std::string& name) const override {
+    return real_.Join(directory, name);
+  }
+  std::unique_ptr<StopHold> HoldStopSignals() override {
+    return real_.HoldStopSignals();
+  }
 
   // For the wrappers: counts a call of `step` and says whether it fails.
   bool Fails(Step step, std::string* reason);
@@ -63,7 +110,7 @@ class FaultyFileSystem : public FileSystem {
   std::string reason_;
   std::size_t bytes_first_ = 0;
   bool fired_ = false;
-  int calls_[10] = {};
+  int calls_[11] = {};
 };
 
 }  // namespace fbrenew
