@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   const std::vector<std::string> after = LinesOf(list);
 
-  if (outcome == EditOutcome::kFull) Fail(operation, "a short list is full");
+  if (outcome == EditOutcome::kRefused) Fail(operation, "a short list is full");
   bool changed = outcome == EditOutcome::kChanged;
   if (list.clean() == changed) Fail(operation, "clean flag and outcome differ");
 

@@ -6,10 +6,8 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define FBRENEW_HAVE_GLIBC_CPU_FEATURES 1
-#endif
+
+#include "strutil/processor.h"
 
 namespace fbrenew {
 namespace list_format_internal {
@@ -58,18 +56,7 @@ __attribute__((target("avx2"))) std::uint64_t StopsAvx2(const char* p) {
   return stops;
 }
 
-bool HasAvx2() {
-#if defined(FBRENEW_HAVE_GLIBC_CPU_FEATURES)
-  // What the C library learnt of the processor as the program started.
-  // Asking the processor again costs more than the whole split under a
-  // hypervisor, where every CPUID traps.
-  return CPU_FEATURE_ACTIVE(AVX2);
-#else
-  return __builtin_cpu_supports("avx2");
-#endif
-}
-
-const bool kHasAvx2 = HasAvx2();
+const bool kHasAvx2 = ProcessorHasAvx2();
 #endif
 
 }  // namespace

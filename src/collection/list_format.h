@@ -23,10 +23,12 @@
 #include <memory>
 #include <string>
 
+#include "strutil/cstring.h"
+
 namespace fbrenew {
 
-// The longest line the format carries (the longest C string).
-constexpr std::size_t kMaxLineLength = 65534;
+// The longest line the format carries: the longest C string.
+constexpr std::size_t kMaxLineLength = kMaxCStringLength;
 
 struct SplitResult {
   enum Status {

@@ -12,6 +12,7 @@
 #include "session/edit_command.h"
 #include "session/edit_session.h"
 #include "strutil/heap.h"
+#include "strutil/reporter.h"
 
 namespace fbrenew {
 
@@ -21,18 +22,15 @@ namespace {
 
 const char kCrLf[] = "\r\n";
 
-// A command line the program cannot act on: the usage line on standard
-// output, the reason on standard error, and nothing read or written.
-int UsageError(TextOut& out, TextOut& err, const std::string& what) {
-  out << kUsageLine << kCrLf;
-  out.Flush();
-  err << "fbrenew: usage: " << what << '\n';
-  err.Flush();
+// A command line the program cannot act on: the usage line, the reason, and
+// nothing read or written.
+int UsageError(Reporter& reporter, const std::string& what) {
+  reporter.Usage(kUsageLine, what);
   return kExitFailed;
 }
 
 int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
-        TextIn& in, TextOut& real_out, TextOut& err, bool* quiet) {
+        TextIn& in, Reporter& reporter) {
   CommandLine words = LocateCommandLine(arguments);
   int count = words.WordCount();
   Options options;
@@ -41,9 +39,8 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
   OptionsOutcome outcome = count == 0 ? OptionsOutcome::kHelp
                                       : ParseOptions(words, &options, &first, &usage);
   // Quiet: nothing on standard output but the help and a dry run's diff.
-  *quiet = options.quiet && outcome == OptionsOutcome::kRun;
-  NullTextOut quiet_out;
-  TextOut& out = *quiet ? quiet_out : real_out;
+  reporter.set_quiet(options.quiet && outcome == OptionsOutcome::kRun);
+  TextOut& out = reporter.out();
   out << kBanner << kCrLf;
   if (count == 0) {
     ShowHelp(out, in);
@@ -56,49 +53,50 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
     case OptionsOutcome::kVersion:
       return kExitUnchanged;
     case OptionsOutcome::kUsageError:
-      return UsageError(out, err, usage);
+      return UsageError(reporter, usage);
     case OptionsOutcome::kRun:
       break;
   }
   for (int n = 1; n <= count; ++n) {
     if (words.Word(n).empty()) {
-      return UsageError(out, err, "argument " + std::to_string(n) + " is empty");
+      return UsageError(reporter, "argument " + std::to_string(n) + " is empty");
     }
   }
-  if (first > count) return UsageError(out, err, "no list file is named");
+  if (first > count) return UsageError(reporter, "no list file is named");
   const std::string& list_file = words.Word(first);
   std::vector<std::string> edit_words;
   for (int n = first + 1; n <= count; ++n) edit_words.push_back(words.Word(n));
 
   std::vector<Edit> edits;
-  switch (GatherEdits(options, list_file, edit_words, file_system, in, err,
-                      &edits, &usage)) {
+  switch (GatherEdits(options, list_file, edit_words, file_system, in,
+                      reporter, &edits, &usage)) {
     case InputOutcome::kReady:
       break;
     case InputOutcome::kUsageError:
-      return UsageError(out, err, usage);
+      return UsageError(reporter, usage);
     case InputOutcome::kFailed:
       return kExitFailed;
   }
 
-  EditSession session(file_system, out, err);
+  EditSession session(file_system, reporter);
   session.set_indented(options.indented);
   session.set_expected_edits(static_cast<int>(edits.size()));
   if (!session.Open(list_file, options.wait_seconds, options.dry_run)) {
     return kExitFailed;
   }
   for (const Edit& edit : edits) {
-    if (session.Apply(edit.command, edit.where) == ApplyStatus::kRefused) {
+    if (session.Apply(edit.command, edit.where) == EditOutcome::kRefused) {
       return kExitFailed;
     }
   }
   if (options.dry_run) {
     // What the save would write, as a patch against the list as it is.
     if (session.Changed()) {
-      real_out << UnifiedDiff(session.original_bytes(), session.NewBytes(),
-                              list_file, list_file);
+      reporter.real_out() << UnifiedDiff(session.original_bytes(),
+                                         session.NewBytes(), list_file,
+                                         list_file);
     }
-    real_out.Flush();
+    reporter.real_out().Flush();
     return session.Changed() ? kExitWritten : kExitUnchanged;
   }
   switch (session.Save(options.backup)) {
@@ -137,9 +135,9 @@ int RunFbrenew(const std::vector<std::string>& arguments,
                FileSystem& file_system, TextIn& in, TextOut& out,
                TextOut& err) {
   HeapSite site;
-  bool quiet = false;
+  Reporter reporter(out, err);
   try {
-    return Run(arguments, file_system, in, out, err, &quiet);
+    return Run(arguments, file_system, in, reporter);
   } catch (const HeapOverflow& overflow) {
     site = overflow.site();
   } catch (const std::bad_alloc&) {
@@ -149,7 +147,7 @@ int RunFbrenew(const std::vector<std::string>& arguments,
   // A quiet run keeps standard output empty: the error goes with the others.
   char message[40];
   FormatRuntimeError(kHeapOverflowError, site, message);
-  TextOut& to = quiet ? err : out;
+  TextOut& to = reporter.quiet() ? err : out;
   to << message;
   to.Flush();
   return kExitHeapOverflow;

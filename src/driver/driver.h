@@ -16,9 +16,10 @@ class FileSystem;
 
 // The process's exit statuses.
 enum ExitStatus : int {
-  kExitUnchanged = 0,    // nothing was changed (also help, usage, /CLEAN)
+  kExitUnchanged = 0,    // nothing was changed (also help, --version, /CLEAN)
   kExitWritten = 1,      // the list file was rewritten or created
-  kExitFailed = 2,       // the job was not done; the list file is as it was
+  kExitFailed = 2,       // the job was not done (also a usage error); the list
+                         // file is as it was
   kExitHeapOverflow = 203,
 };
 

@@ -10,12 +10,11 @@
 namespace fbrenew {
 namespace {
 
-void Warn(TextOut& err, const std::string& where, const std::string& text) {
-  err << "fbrenew: " << where << ": " << text << '\n';
-  err.Flush();
+void Warn(Reporter& err, const std::string& where, const std::string& text) {
+  err.Warning(where, text);
 }
 
-void WarnReplaced(TextOut& err, const std::string& where, int count,
+void WarnReplaced(Reporter& err, const std::string& where, int count,
                   const std::string& charset) {
   if (count == 0) return;
   Warn(err, where,
@@ -25,7 +24,7 @@ void WarnReplaced(TextOut& err, const std::string& where, int count,
 
 // The whole of `name` ("-": standard input). False with the reason said.
 bool ReadWhole(const std::string& name, FileSystem& file_system,
-               TextIn& in, TextOut& err, std::string* bytes) {
+               TextIn& in, Reporter& err, std::string* bytes) {
   if (name == "-") {
     if (in.ReadAll(bytes)) return true;
     Warn(err, "standard input", "cannot be read");
@@ -49,7 +48,7 @@ bool ReadWhole(const std::string& name, FileSystem& file_system,
 }
 
 bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
-                      TextIn& in, TextOut& err, std::vector<Edit>* edits) {
+                      TextIn& in, Reporter& err, std::vector<Edit>* edits) {
   std::string bytes;
   if (!ReadWhole(name, file_system, in, err, &bytes)) return false;
   std::string shown = name == "-" ? "standard input" : name;
@@ -69,7 +68,7 @@ bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
 // cannot be read or is none (said on err); true with an empty text when it
 // holds no description (a warning).
 bool ReadDiz(const std::string& archive, FileSystem& file_system,
-             TextOut& err, std::string* text) {
+             Reporter& err, std::string* text) {
   std::unique_ptr<ReadableFile> file;
   std::string reason;
   if (file_system.OpenForReading(archive, &file, &reason) != FileStatus::kOkay) {
@@ -131,7 +130,7 @@ class Recoder {
 InputOutcome GatherEdits(const Options& options, const std::string& list_file,
                          const std::vector<std::string>& edit_words,
                          FileSystem& file_system, TextIn& in,
-                         TextOut& err, std::vector<Edit>* edits,
+                         Reporter& err, std::vector<Edit>* edits,
                          std::string* error) {
   bool describes = options.has_description_file || options.has_diz;
   if (options.has_description_file && options.has_diz) {

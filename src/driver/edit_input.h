@@ -11,6 +11,7 @@
 #include "driver/options.h"
 #include "filesystem/file_system.h"
 #include "session/edit_command.h"
+#include "strutil/reporter.h"
 #include "strutil/text_out.h"
 
 namespace fbrenew {
@@ -37,7 +38,7 @@ enum class InputOutcome {
 InputOutcome GatherEdits(const Options& options, const std::string& list_file,
                          const std::vector<std::string>& edit_words,
                          FileSystem& file_system, TextIn& in,
-                         TextOut& err, std::vector<Edit>* edits,
+                         Reporter& err, std::vector<Edit>* edits,
                          std::string* error);
 
 }  // namespace fbrenew

@@ -12,12 +12,6 @@ const std::string kDefaultIndent(13, ' ');
 
 }  // namespace
 
-bool ContinuesEntry(const char* line, bool indented) {
-  LineKind kind = KindOf(line);
-  if (kind == LineKind::kContinuation) return true;
-  return indented && kind != LineKind::kBlank && BeginsWithBlank(line);
-}
-
 ContinuationStyle ListContinuationStyle(TextCollection& list, bool indented) {
   ContinuationStyle style;
   int count = list.ItemCount();

@@ -11,12 +11,6 @@
 
 namespace fbrenew {
 
-// True when `line` continues the entry above it: a '|' line (the list's
-// default style); with `indented`, also any line that begins with a blank
-// and is not a blank line (lists whose descriptions run on in plain
-// indented lines).
-bool ContinuesEntry(const char* line, bool indented);
-
 // How the list writes continuation lines.
 struct ContinuationStyle {
   std::string before;  // what stands before the '|', or the indentation

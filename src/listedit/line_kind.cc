@@ -29,8 +29,4 @@ LineKind KindOfSlowly(const char* line) {
   }
 }
 
-bool BelongsToEntryAbove(const char* line) {
-  return BeginsWithBlank(line) || KindOf(line) == LineKind::kContinuation;
-}
-
 }  // namespace fbrenew

@@ -51,11 +51,6 @@ inline bool EndsGroup(LineKind kind) {
   return kind == LineKind::kBlank || kind == LineKind::kSeparator;
 }
 
-// A line that belongs to the entry above it when an entry is placed: one
-// that begins with a blank, or a continuation line. A new entry never goes
-// between an entry and such lines.
-bool BelongsToEntryAbove(const char* line);
-
 }  // namespace fbrenew
 
 #endif  // FBRENEW_LISTEDIT_LINE_KIND_H_

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "listedit/continuation.h"
+#include "listedit/entry.h"
 #include "listedit/line_kind.h"
 #include "strutil/cstring.h"
 
@@ -42,10 +43,10 @@ void InsertContinuation(OptionCollection& list, const EntryRequest& request,
 EditOutcome InsertEntry(OptionCollection& list, const EntryRequest& request,
                         int index) {
   if (!HasRoomFor(list, 1 + ContinuationCount(request))) {
-    return EditOutcome::kFull;
+    return EditOutcome::kRefused;
   }
   if (!list.InsertLine(index, list.NewLine(request.entry_line))) {
-    return EditOutcome::kFull;
+    return EditOutcome::kRefused;
   }
   InsertContinuation(list, request, index + 1);
   return EditOutcome::kChanged;
@@ -106,13 +107,12 @@ EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
   // The old entry's continuation lines, i + 1 .. end - 1.
   int end = i + 1;
   if (remove || !request.keep_continuation) {
-    while (end < list.ItemCount() &&
-           ContinuesEntry(LineAt(list, end), request.indented)) {
-      ++end;
-    }
+    end = EntryLinesEnd(list, i + 1, list.ItemCount(),
+                        request.indented ? EntryLines::kIndented
+                                         : EntryLines::kBars);
   }
   int added = remove ? 0 : ContinuationCount(request);
-  if (!HasRoomFor(list, added - (end - i - 1))) return EditOutcome::kFull;
+  if (!HasRoomFor(list, added - (end - i - 1))) return EditOutcome::kRefused;
   // The lines taken out are released as they go.
   if (remove) {
     list.DropLines(i, end - i);
@@ -142,15 +142,13 @@ int SortedPosition(TextCollection& list, int first, int end,
   int i = end - 1;
   while (i >= first) {
     const char* line = LineAt(list, i);
-    if (!IsEmptyLine(line) && !BelongsToEntryAbove(line) &&
+    if (!IsEmptyLine(line) && !BelongsToEntry(line, EntryLines::kPlacement) &&
         CStringCompareMaxNoCase(line, new_name, length) <= 0) {
       break;
     }
     --i;
   }
-  ++i;
-  while (i < end && BelongsToEntryAbove(LineAt(list, i))) ++i;
-  return i;
+  return EntryLinesEnd(list, i + 1, end, EntryLines::kPlacement);
 }
 
 EditOutcome AppendEntry(OptionCollection& list, const EntryRequest& request,
@@ -162,12 +160,10 @@ EditOutcome AppendEntry(OptionCollection& list, const EntryRequest& request,
   } else {
     int i = count - 1;
     while (i >= 0 && (IsEmptyLine(LineAt(list, i)) ||
-                      BelongsToEntryAbove(LineAt(list, i)))) {
+                      BelongsToEntry(LineAt(list, i), EntryLines::kPlacement))) {
       --i;
     }
-    ++i;
-    while (i < count && BelongsToEntryAbove(LineAt(list, i))) ++i;
-    index = i;
+    index = EntryLinesEnd(list, i + 1, count, EntryLines::kPlacement);
   }
   return InsertEntry(list, request, index);
 }

@@ -21,7 +21,9 @@ namespace fbrenew {
 enum class EditOutcome {
   kUnchanged,  // nothing to do: the list is as it was
   kChanged,    // a line was inserted, replaced or removed; not clean
-  kFull,       // the entry could not be inserted: the list holds 16,380 lines
+  // The edit cannot be made, and nothing of it was: here, the list is full
+  // (16,380 lines).
+  kRefused,
 };
 
 // The texts an edit works with, from the command line.
@@ -52,7 +54,7 @@ int FindEntry(TextCollection& list, const char* old_name);
 // and puts the request's continuation lines below the entry line. When the
 // old entry is not listed and a new name is given, appends the entry
 // (AppendEntry). An empty old name selects nothing. An entry that does not
-// fit in the list changes nothing (kFull).
+// fit in the list changes nothing (kRefused).
 EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request);
 
 // Add mode: inserts the entry line into group `group` (counted from the top
@@ -82,7 +84,7 @@ GroupRange FindGroup(TextCollection& list, int from);
 // order: below the nearest line from the bottom that is not empty, does not
 // begin with a blank and does not order after the name (compared over the
 // name's length, case folded), and below the lines that belong to it
-// (BelongsToEntryAbove).
+// (EntryLines::kPlacement).
 int SortedPosition(TextCollection& list, int first, int end,
                    const char* new_name);
 

@@ -4,6 +4,7 @@
 
 #include "filesystem/replacement.h"
 #include "listedit/continuation.h"
+#include "listedit/entry.h"
 #include "listedit/entry_line.h"
 #include "listedit/list_edit.h"
 
@@ -20,15 +21,10 @@ std::string Seconds(double seconds) {
 
 }  // namespace
 
-EditSession::EditSession(FileSystem& file_system, TextOut& out, TextOut& err)
-    : file_system_(file_system), out_(out), err_(err) {}
+EditSession::EditSession(FileSystem& file_system, Reporter& reporter)
+    : file_system_(file_system), reporter_(reporter), out_(reporter.out()) {}
 
 EditSession::~EditSession() { Close(); }
-
-void EditSession::Diagnose(const std::string& where, const std::string& text) {
-  err_ << "fbrenew: " << where << ": " << text << '\n';
-  err_.Flush();
-}
 
 bool EditSession::Open(const std::string& path, double wait_seconds,
                        bool preview) {
@@ -38,11 +34,11 @@ bool EditSession::Open(const std::string& path, double wait_seconds,
     case LockStatus::kLocked:
       break;
     case LockStatus::kBusy:
-      Diagnose(path, "in use by another process (waited " +
+      reporter_.Error(path, "in use by another process (waited " +
                          Seconds(wait_seconds) + ")");
       return false;
     case LockStatus::kFailed:
-      Diagnose(path, reason);
+      reporter_.Error(path, reason);
       return false;
   }
   wait_seconds_ = wait_seconds;
@@ -52,17 +48,17 @@ bool EditSession::Open(const std::string& path, double wait_seconds,
   std::unique_ptr<ReadableFile> file;
   FileStatus status = lock_->OpenList(&file, &reason);
   if (status == FileStatus::kBusy) {
-    Diagnose(path, "in use by another process (waited " +
+    reporter_.Error(path, "in use by another process (waited " +
                        Seconds(wait_seconds) + ")");
     return false;
   }
   if (status != FileStatus::kOkay && status != FileStatus::kNotFound) {
-    Diagnose(path, reason);
+    reporter_.Error(path, reason);
     return false;
   }
   if (list_->ReadListFile(file.get(), preview ? &original_ : nullptr) ==
       LoadStatus::kFailed) {
-    Diagnose(path, list_->load_error());
+    reporter_.Error(path, list_->load_error());
     return false;
   }
   // Each edit looks for its entry from the top; for many edits the lines'
@@ -71,39 +67,28 @@ bool EditSession::Open(const std::string& path, double wait_seconds,
   return true;
 }
 
-ApplyStatus EditSession::Apply(const EditCommand& command,
-                               const std::string& where) {
+bool EditSession::ComposeNewEntry(const EditCommand& command,
+                                  const std::string& where,
+                                  std::string* entry_line,
+                                  std::vector<std::string>* continuation,
+                                  bool* keep_continuation) {
   OptionCollection& list = *list_;
-  if (saved_since_read_) {
-    AsIfReadAgain();
-    saved_since_read_ = false;
-  }
-  if (command.kind == EditCommand::Kind::kClean) {
-    out_ << "Sorry, Not Implemented !" << kCrLf;
-    return ApplyStatus::kUnchanged;
-  }
   bool adds_entry =
       command.kind == EditCommand::Kind::kAdd || !command.new_name.empty();
   std::vector<std::string> description = command.description;
-  bool keep_continuation = false;
+  *keep_continuation = false;
   if (command.keep_description && command.kind == EditCommand::Kind::kReplace &&
       adds_entry && description.empty() && command.more_description.empty()) {
-    // The old entry's text after its name and the blanks that follow it.
+    // The old entry's description, after its name and the blanks behind it.
     int old = FindEntry(list, command.old_name.c_str());
     if (old >= 0) {
-      std::string line = LineAt(list, old);
-      std::string::size_type name_end = line.find_first_of(" \t");
-      std::string::size_type text = name_end == std::string::npos
-                                        ? std::string::npos
-                                        : line.find_first_not_of(" \t", name_end);
-      if (text != std::string::npos) description.push_back(line.substr(text));
-      keep_continuation = true;
+      const char* line = LineAt(list, old);
+      const char* text = line + ParseEntryName(line).text;
+      if (*text != 0) description.push_back(text);
+      *keep_continuation = true;
     }
   }
-  bool cut = false;
-  std::string entry_line;
-  if (!ComposeEntryLine(command.new_name, description, &entry_line)) cut = true;
-  std::vector<std::string> continuation;
+  bool cut = !ComposeEntryLine(command.new_name, description, entry_line);
   if (adds_entry && !command.more_description.empty()) {
     ContinuationStyle style = ListContinuationStyle(list, indented_);
     for (const std::string& text : command.more_description) {
@@ -113,50 +98,69 @@ ApplyStatus EditSession::Apply(const EditCommand& command,
         line.resize(kEntryLineLength);
         cut = true;
       }
-      continuation.push_back(line);
+      continuation->push_back(line);
     }
   }
   if (cut) {
-    Diagnose(where, "description cut: the entry line is full at 201 characters");
+    reporter_.Warning(where, "description cut: the entry line is full at " +
+                                 std::to_string(kEntryLineLength) +
+                                 " characters");
   }
-  if (adds_entry) {
-    bool breaks = HoldsLineBreak(entry_line);
-    for (const std::string& line : continuation) {
-      breaks = breaks || HoldsLineBreak(line);
-    }
-    if (breaks) {
-      Diagnose(where, "the new entry holds a CR, LF or Ctrl-Z byte");
-      return ApplyStatus::kRefused;
-    }
+  if (!adds_entry) return true;
+  bool breaks = HoldsLineBreak(*entry_line);
+  for (const std::string& line : *continuation) {
+    breaks = breaks || HoldsLineBreak(line);
+  }
+  if (breaks) {
+    reporter_.Error(where, "the new entry holds a CR, LF or Ctrl-Z byte");
+    return false;
+  }
+  return true;
+}
+
+EditOutcome EditSession::Place(const EditCommand& command,
+                               const EntryRequest& request) {
+  OptionCollection& list = *list_;
+  if (command.kind != EditCommand::Kind::kAdd) {
+    return ReplaceEntry(list, request);
+  }
+  out_ << "Adding to group " << command.group_text << "." << kCrLf;
+  if (command.group < -32768 || command.group > 32767) {
+    return AppendEntry(list, request, false);
+  }
+  return AddEntry(list, request, static_cast<int>(command.group),
+                  command.sorted);
+}
+
+EditOutcome EditSession::Apply(const EditCommand& command,
+                               const std::string& where) {
+  if (saved_since_read_) {
+    AsIfReadAgain();
+    saved_since_read_ = false;
+  }
+  if (command.kind == EditCommand::Kind::kClean) {
+    out_ << "Sorry, Not Implemented !" << kCrLf;
+    return EditOutcome::kUnchanged;
+  }
+  std::string entry_line;
+  std::vector<std::string> continuation;
+  bool keep_continuation = false;
+  if (!ComposeNewEntry(command, where, &entry_line, &continuation,
+                       &keep_continuation)) {
+    return EditOutcome::kRefused;
   }
   EntryRequest request{command.old_name.c_str(), command.new_name.c_str(),
                        entry_line.c_str()};
   request.continuation = &continuation;
   request.indented = indented_;
   request.keep_continuation = keep_continuation;
-  EditOutcome outcome;
-  if (command.kind == EditCommand::Kind::kAdd) {
-    out_ << "Adding to group " << command.group_text << "." << kCrLf;
-    if (command.group < -32768 || command.group > 32767) {
-      outcome = AppendEntry(list, request, false);
-    } else {
-      outcome = AddEntry(list, request, static_cast<int>(command.group),
-                         command.sorted);
-    }
-  } else {
-    outcome = ReplaceEntry(list, request);
+  EditOutcome outcome = Place(command, request);
+  if (outcome == EditOutcome::kChanged) saved_since_read_ = true;
+  if (outcome == EditOutcome::kRefused) {
+    reporter_.Error(where,
+                    "the list is full (16380 lines); the entry was not added");
   }
-  switch (outcome) {
-    case EditOutcome::kUnchanged:
-      return ApplyStatus::kUnchanged;
-    case EditOutcome::kChanged:
-      saved_since_read_ = true;
-      return ApplyStatus::kChanged;
-    case EditOutcome::kFull:
-      break;
-  }
-  Diagnose(where, "the list is full (16380 lines); the entry was not added");
-  return ApplyStatus::kRefused;
+  return outcome;
 }
 
 // A run that made the last edit alone would have saved the list, and the
@@ -178,7 +182,7 @@ void EditSession::AsIfReadAgain() {
 SaveStatus EditSession::Save(bool backup) {
   SaveStatus status =
       list_->WriteListFile(file_system_, lock_.get(), backup, wait_seconds_);
-  if (status == SaveStatus::kFailed) Diagnose(path_, list_->save_error());
+  if (status == SaveStatus::kFailed) reporter_.Error(path_, list_->save_error());
   return status;
 }
 

@@ -10,7 +10,9 @@
 
 #include "collection/option_collection.h"
 #include "filesystem/file_system.h"
+#include "listedit/list_edit.h"
 #include "session/edit_command.h"
+#include "strutil/reporter.h"
 #include "strutil/text_out.h"
 
 namespace fbrenew {
@@ -18,18 +20,12 @@ namespace fbrenew {
 // How long a run waits for another run's lock unless told otherwise.
 constexpr double kDefaultWaitSeconds = 30;
 
-// What applying one edit came to.
-enum class ApplyStatus {
-  kUnchanged,  // the list is as it was
-  kChanged,    // a line was inserted, replaced or removed
-  kRefused,    // the edit cannot be made; nothing of it was applied
-};
-
 class EditSession {
  public:
   // Messages of the edits ("Adding to group 3.") and collection reports go
-  // to `out`; diagnostics, one line each, to `err`.
-  EditSession(FileSystem& file_system, TextOut& out, TextOut& err);
+  // to the reporter's standard output; diagnostics, one line each, through
+  // the reporter.
+  EditSession(FileSystem& file_system, Reporter& reporter);
 
   // Lines that begin with a blank continue the entry above them (-i): a
   // replace or remove drops them with the entry, and a new entry's further
@@ -49,10 +45,10 @@ class EditSession {
   // nothing.
   bool Open(const std::string& path, double wait_seconds, bool preview = false);
 
-  // Applies `command` to the loaded list. Warnings and a refusal are written
-  // to `err` as "fbrenew: <where>: <text>", `where` naming the list or the
-  // line of a commands file.
-  ApplyStatus Apply(const EditCommand& command, const std::string& where);
+  // Applies `command` to the loaded list. Warnings and a refusal are
+  // reported as "fbrenew: <where>: <text>", `where` naming the list or the
+  // line of a commands file. kRefused: nothing of the edit was applied.
+  EditOutcome Apply(const EditCommand& command, const std::string& where);
 
   // True when an applied edit changed the list (or it is to be created).
   bool Changed() const { return !list_->clean(); }
@@ -73,12 +69,19 @@ class EditSession {
   OptionCollection& list() { return *list_; }
 
  private:
-  void Diagnose(const std::string& where, const std::string& text);
+  // The new entry's line and continuation lines for `command`; false when
+  // they would break the list (refused, said).
+  bool ComposeNewEntry(const EditCommand& command, const std::string& where,
+                       std::string* entry_line,
+                       std::vector<std::string>* continuation,
+                       bool* keep_continuation);
+  // Puts the new entry in, or replaces or removes the old one.
+  EditOutcome Place(const EditCommand& command, const EntryRequest& request);
   void AsIfReadAgain();
 
   FileSystem& file_system_;
+  Reporter& reporter_;
   TextOut& out_;
-  TextOut& err_;
   std::string path_;
   double wait_seconds_ = 0;
   std::unique_ptr<ListLock> lock_;

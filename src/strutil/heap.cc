@@ -5,9 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace fbrenew {
 namespace {
@@ -129,24 +126,6 @@ void HeapRelease(void* block) {
 }
 
 int HeapPoolBlockCount() { return pool_count; }
-
-void HeapPrefault(void* block, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  // One call maps every page, rather than a fault on each first touch. A
-  // kernel without it says so, and the pages come as they are touched.
-  std::uintptr_t page = 4096;
-  std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) &
-                         ~(page - 1);
-  std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) &
-                       ~(page - 1);
-  if (end > start) {
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-  }
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
 
 void FormatRuntimeError(int error, HeapSite site, char (&text)[40]) {
   std::snprintf(text, sizeof text, "Runtime error %5d at %04X:0000.", error,

@@ -1,5 +1,4 @@
-// Which lines continue an entry, and how a list writes its continuation
-// lines.
+// How a list writes its continuation lines.
 #include "listedit/continuation.h"
 
 #include <sstream>
@@ -24,25 +23,6 @@ class Lines {
   std::ostringstream reports_;
   TextCollection list_;
 };
-
-TEST(Continuation, LinesThatContinueAnEntry) {
-  struct Case {
-    const char* line;
-    bool plain;     // without -i
-    bool indented;  // with -i
-  };
-  const Case cases[] = {
-      {"|more", true, true},          {"   | more", true, true},
-      {"\t| more", true, true},       {"   more", false, true},
-      {"   -----", false, true},      {"   ", false, false},
-      {"", false, false},             {"NEXT.ZIP n", false, false},
-      {"\tmore", false, false},       {"-----", false, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.plain, ContinuesEntry(c.line, false)) << c.line;
-    EXPECT_EQ(c.indented, ContinuesEntry(c.line, true)) << c.line;
-  }
-}
 
 TEST(Continuation, TheListsOwnStyle) {
   struct Case {

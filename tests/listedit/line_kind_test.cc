@@ -10,28 +10,26 @@ TEST(LineKind, ByTheFirstCharacterAfterBlanksAndTabs) {
   struct Case {
     const char* line;
     LineKind kind;
-    bool belongs_to_entry_above;
   };
   const Case cases[] = {
-      {nullptr, LineKind::kBlank, false},
-      {"", LineKind::kBlank, false},
-      {" \t ", LineKind::kBlank, true},  // begins with a blank
-      {"\t", LineKind::kBlank, false},
-      {"-----", LineKind::kSeparator, false},
-      {"   ----- Archive -----", LineKind::kSeparator, true},
-      {"|more", LineKind::kContinuation, true},
-      {"\t| more", LineKind::kContinuation, true},
-      {"                               | more", LineKind::kContinuation, true},
-      {"   carried on", LineKind::kIndented, true},
-      {"\ttabbed", LineKind::kEntry, false},
-      {"GAME.ZIP a game", LineKind::kEntry, false},
-      {"+GAME.ZIP", LineKind::kEntry, false},
-      {"\xE9.ZIP", LineKind::kEntry, false},
+      {nullptr, LineKind::kBlank},
+      {"", LineKind::kBlank},
+      {" \t ", LineKind::kBlank},
+      {"\t", LineKind::kBlank},
+      {"-----", LineKind::kSeparator},
+      {"   ----- Archive -----", LineKind::kSeparator},
+      {"|more", LineKind::kContinuation},
+      {"\t| more", LineKind::kContinuation},
+      {"                               | more", LineKind::kContinuation},
+      {"   carried on", LineKind::kIndented},
+      {"\ttabbed", LineKind::kEntry},
+      {"GAME.ZIP a game", LineKind::kEntry},
+      {"+GAME.ZIP", LineKind::kEntry},
+      {"\xE9.ZIP", LineKind::kEntry},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line == nullptr ? "<null>" : c.line);
     EXPECT_EQ(c.kind, KindOf(c.line));
-    EXPECT_EQ(c.belongs_to_entry_above, BelongsToEntryAbove(c.line));
   }
 }
 

@@ -495,7 +495,7 @@ TEST(FullList, InsertionIsRefusedAndTheListKept) {
     EditOutcome outcome = c.old_name[0] == '/'
                               ? AddEntry(test.list(), request, c.group, c.sorted)
                               : ReplaceEntry(test.list(), request);
-    EXPECT_EQ(EditOutcome::kFull, outcome);
+    EXPECT_EQ(EditOutcome::kRefused, outcome);
     EXPECT_EQ(Strings(lines), test.Lines());
     EXPECT_TRUE(test.list().clean());
     EXPECT_EQ("Option Collection Error: Collection Overflow info:16380\r\n",
@@ -534,7 +534,7 @@ TEST(FullList, AnEntryWithMoreLinesThanRoomChangesNothing) {
       EXPECT_EQ(Strings(after), test.Lines());
       EXPECT_EQ("", test.reports());
     } else {
-      EXPECT_EQ(EditOutcome::kFull, outcome);
+      EXPECT_EQ(EditOutcome::kRefused, outcome);
       EXPECT_EQ(Strings(lines), test.Lines());
       EXPECT_TRUE(test.list().clean());
       EXPECT_EQ("Option Collection Error: Collection Overflow info:16380\r\n",

@@ -67,7 +67,10 @@ void ExpectPadCases(const PadCase* begin, const PadCase* end) {
   }
 }
 
-TEST(PadTextTest, FileNameColumnOfTheEntryLine) {
+// A positive width fills a short text to the width and cuts a longer one to
+// it. (The entry line fits its name with a negative width, which never cuts:
+// the tests of ComposeEntryLine.)
+TEST(PadTextTest, PositiveWidthFillsOrCutsToTheWidth) {
   const PadCase cases[] = {
       {"FOO.ZIP", " ", 12, FillRight, "FOO.ZIP     "},
       {"NODELIST.008", " ", 12, FillRight, "NODELIST.008"},

@@ -1,0 +1,29 @@
+#include "strutil/reporter.h"
+
+namespace fbrenew {
+
+void Reporter::Line(TextOut& to, const std::string& where,
+                    const std::string& text) {
+  to << "fbrenew: " << where << ": " << text << '\n';
+  to.Flush();
+}
+
+void Reporter::Error(const std::string& where, const std::string& text) {
+  Line(err_, where, text);
+}
+
+void Reporter::Warning(const std::string& where, const std::string& text) {
+  Line(err_, where, text);
+}
+
+void Reporter::Done(const std::string& where, const std::string& text) {
+  if (verbose_ && !quiet_) Line(out_, where, text);
+}
+
+void Reporter::Usage(const std::string& usage_line, const std::string& text) {
+  out() << usage_line << "\r\n";
+  out().Flush();
+  Line(err_, "usage", text);
+}
+
+}  // namespace fbrenew
