@@ -1,5 +1,6 @@
 #include "collection/option_collection.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -115,18 +116,85 @@ LoadStatus OptionCollection::ReadListFile(ReadableFile* file,
   return load_status_;
 }
 
+namespace {
+
+// The most a list can be: its most lines at their longest, each with a
+// CR LF. (The bytes after a Ctrl-Z are kept as well, but no list carries a
+// gigabyte of them.) A larger file is refused before a byte of it is read.
+constexpr std::uint64_t kMaxListBytes =
+    static_cast<std::uint64_t>(kMaxItemCount) * (kMaxLineLength + 2);
+
+// Up to this size a list is read in one go. A larger file is read a block
+// at a time, and the reading stops as soon as what was read cannot be a list.
+constexpr std::size_t kReadWhole = 16 << 20;
+constexpr std::size_t kReadBlock = 1 << 20;
+
+std::string TooLarge(std::uint64_t size) {
+  return std::to_string(size) + " bytes: larger than a list can be (" +
+         std::to_string(kMaxItemCount) + " lines of " +
+         std::to_string(kMaxLineLength) + " characters)";
+}
+
+// Watches the bytes of a large file as they are read, for what surely makes
+// it no list: a line longer than the longest, or more lines than a list
+// holds. Every line that holds text ends where a text byte is followed by a
+// line end, so those transitions are the fewest lines the bytes can make.
+class ListBoundsGuard {
+ public:
+  // Looks at the next `size` bytes; true once the bytes so far are surely
+  // no list (the split of them then says why).
+  bool Exceeded(const char* bytes, std::size_t size) {
+    using list_format_internal::kCr;
+    using list_format_internal::kCtrlZ;
+    using list_format_internal::kLf;
+    for (std::size_t i = 0; i < size && !in_tail_; ++i) {
+      char c = bytes[i];
+      if (c == kCtrlZ) {
+        in_tail_ = true;
+      } else if (c == kCr || c == kLf || c == 0) {
+        if (run_ > 0) ++text_lines_;
+        run_ = 0;
+      } else if (++run_ > kMaxLineLength) {
+        return true;
+      }
+    }
+    return text_lines_ > static_cast<std::size_t>(kMaxItemCount);
+  }
+
+ private:
+  std::size_t run_ = 0;
+  std::size_t text_lines_ = 0;
+  bool in_tail_ = false;
+};
+
+}  // namespace
+
 // Reads the whole file into one buffer and takes its lines where they lie.
 // On failure, load_error_ says why and the caller discards what was read.
 bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
+  if (file.SizeHint() > kMaxListBytes) {
+    load_error_ = TooLarge(file.SizeHint());
+    return false;
+  }
   // Room for what the file held when opened, a byte more to see its end
   // without another read, and the NUL after a last line that runs to it.
   std::size_t capacity = static_cast<std::size_t>(file.SizeHint()) + 2;
+  // A large file gets its room as it is read, not all of it at once.
+  bool guarded = capacity > kReadWhole;
+  if (guarded) capacity = kReadWhole;
+  ListBoundsGuard guard;
   char* bytes = static_cast<char*>(HeapAllocate(capacity, HeapSite::kFileBuffer));
   HeapPrefault(bytes, capacity);
   std::size_t size = 0;
+  bool stopped = false;
   for (;;) {
     if (size + 1 == capacity) {
       // The file grew since it was opened.
+      if (size > kMaxListBytes) {
+        HeapRelease(bytes);
+        load_error_ = TooLarge(size);
+        return false;
+      }
       std::size_t larger = capacity * 2;
       char* grown;
       try {
@@ -139,14 +207,23 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
       HeapRelease(bytes);
       bytes = grown;
       capacity = larger;
+      guarded = guarded || capacity > kReadWhole;
     }
-    long count = file.Read(bytes + size, capacity - 1 - size, &load_error_);
+    std::size_t wanted = capacity - 1 - size;
+    if (guarded && wanted > kReadBlock) wanted = kReadBlock;
+    long count = file.Read(bytes + size, wanted, &load_error_);
     if (count < 0) {
       HeapRelease(bytes);
       return false;
     }
     if (count == 0) break;
     size += static_cast<std::size_t>(count);
+    // What was read is no list: the split of it below says why.
+    if (guarded && guard.Exceeded(bytes + size - count,
+                                  static_cast<std::size_t>(count))) {
+      stopped = true;
+      break;
+    }
   }
   buffer_ = bytes;
   buffer_size_ = size + 1;
@@ -164,6 +241,11 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
       &tail_);
   switch (split.status) {
     case SplitResult::kOkay:
+      // Lines of a file read only in part are never taken for the list.
+      if (stopped) {
+        load_error_ = "cannot be read whole";
+        return false;
+      }
       MarkUntouched();
       return true;
     case SplitResult::kLineTooLong:

@@ -1,10 +1,14 @@
 #include "driver/console.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace fbrenew {
 
-void PrepareConsole() {}
+// A reader of standard output that has gone (`fbrenew ... | head -1`) must
+// not end the run: a list saved is saved, and the status says so. Writes to
+// the pipe fail instead, and the run says that on standard error.
+void PrepareConsole() { signal(SIGPIPE, SIG_IGN); }
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 

@@ -97,6 +97,11 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
                                          list_file);
     }
     reporter.real_out().Flush();
+    // The diff is the job of a dry run: one that cannot be shown failed.
+    if (reporter.real_out().Failed()) {
+      reporter.Error("standard output", "cannot be written: the diff is lost");
+      return kExitFailed;
+    }
     return session.Changed() ? kExitWritten : kExitUnchanged;
   }
   switch (session.Save(options.backup)) {
@@ -137,7 +142,14 @@ int RunFbrenew(const std::vector<std::string>& arguments,
   HeapSite site;
   Reporter reporter(out, err);
   try {
-    return Run(arguments, file_system, in, reporter);
+    int status = Run(arguments, file_system, in, reporter);
+    // What standard output did not take is said, but the status stays the
+    // list's: a list that was saved was saved.
+    out.Flush();
+    if (out.Failed() && status != kExitFailed) {
+      reporter.Warning("standard output", "cannot be written");
+    }
+    return status;
   } catch (const HeapOverflow& overflow) {
     site = overflow.site();
   } catch (const std::bad_alloc&) {

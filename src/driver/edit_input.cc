@@ -54,6 +54,13 @@ bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
   std::string shown = name == "-" ? "standard input" : name;
   for (const CommandsFileLine& line : SplitCommandsFile(bytes)) {
     Edit edit{shown + ":" + std::to_string(line.line_number), EditCommand()};
+    // A NUL would end a word early and change the edit.
+    for (const std::string& word : line.words) {
+      if (word.find('\0') != std::string::npos) {
+        Warn(err, edit.where, "the line holds a NUL byte");
+        return false;
+      }
+    }
     std::string error;
     if (!ParseEditWords(line.words, &edit.command, &error)) {
       Warn(err, edit.where, error);

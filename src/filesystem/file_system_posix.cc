@@ -48,8 +48,14 @@ std::string DirectoryPart(const std::string& path) {
 
 // Follows symbolic links from `path` to the file they finally name, which
 // need not exist yet (a dangling link names the file to create).
+//
+// Run as root (a cron job), the program follows a link only when root owns
+// it or its owner owns what it leads to, as the kernel's protected-symlinks
+// rule does in sticky directories: another user's link in a download area
+// must not turn root's save against a file of root's, nor make root create
+// a file where that user may not.
 bool FollowLinks(const std::string& path, std::string* target,
-                  std::string* reason) {
+                 std::string* reason) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info;
@@ -67,6 +73,14 @@ bool FollowLinks(const std::string& path, std::string* target,
     if (next.empty() || next[0] != '/') {
       std::string::size_type slash = current.rfind('/');
       if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+    }
+    struct stat pointed;
+    if (geteuid() == 0 && info.st_uid != 0 &&
+        (stat(next.c_str(), &pointed) != 0 || pointed.st_uid != info.st_uid)) {
+      *reason = "refused as root: the symbolic link " + current +
+                " belongs to user " + std::to_string(info.st_uid) +
+                ", and what it leads to does not";
+      return false;
     }
     current = next;
   }

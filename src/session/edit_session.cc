@@ -101,6 +101,12 @@ bool EditSession::ComposeNewEntry(const EditCommand& command,
       continuation->push_back(line);
     }
   }
+  // A line the list could not be read back with.
+  if (adds_entry && entry_line->size() > kMaxLineLength) {
+    reporter_.Error(where, "the new entry is longer than " +
+                               std::to_string(kMaxLineLength) + " characters");
+    return false;
+  }
   if (cut) {
     reporter_.Warning(where, "description cut: the entry line is full at " +
                                  std::to_string(kEntryLineLength) +

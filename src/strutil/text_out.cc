@@ -26,11 +26,15 @@ void FileTextOut::Write(const char* data, std::size_t size) {
 
 void FileTextOut::Flush() { std::fflush(file_); }
 
+bool FileTextOut::Failed() const { return std::ferror(file_) != 0; }
+
 void StreamTextOut::Write(const char* data, std::size_t size) {
   stream_.write(data, static_cast<std::streamsize>(size));
 }
 
 void StreamTextOut::Flush() { stream_.flush(); }
+
+bool StreamTextOut::Failed() const { return stream_.fail(); }
 
 TextOut& StandardOutput() {
   static FileTextOut standard_output(stdout);

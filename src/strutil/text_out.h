@@ -19,6 +19,9 @@ class TextOut {
   virtual ~TextOut() = default;
   virtual void Write(const char* data, std::size_t size) = 0;
   virtual void Flush() {}
+  // True once something written could not be delivered (a full disk, a
+  // pipe whose reader has gone).
+  virtual bool Failed() const { return false; }
 
   TextOut& operator<<(const char* text);
   TextOut& operator<<(const std::string& text) {
@@ -42,6 +45,7 @@ class FileTextOut : public TextOut {
       : file_(file), tied_(tied) {}
   void Write(const char* data, std::size_t size) override;
   void Flush() override;
+  bool Failed() const override;
 
  private:
   std::FILE* file_;
@@ -54,6 +58,7 @@ class StreamTextOut : public TextOut {
   explicit StreamTextOut(std::ostream& stream) : stream_(stream) {}
   void Write(const char* data, std::size_t size) override;
   void Flush() override;
+  bool Failed() const override;
 
  private:
   std::ostream& stream_;

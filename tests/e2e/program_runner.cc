@@ -71,12 +71,21 @@ RunResult RunProgram(const std::vector<std::string>& arguments,
   for (std::string& word : command) argv.push_back(&word[0]);
   argv.push_back(nullptr);
 
+  // A pipe whose reader is gone before the program starts.
+  int closed_pipe[2] = {-1, -1};
+  if (options.closed_pipe_out) {
+    if (pipe(closed_pipe) != 0) throw std::runtime_error("pipe failed");
+    close(closed_pipe[0]);
+  }
   auto started = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     int in = open(in_path.c_str(), O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = options.closed_pipe_out ? closed_pipe[1]
+              : options.out_path.empty()
+                  ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                  : open(options.out_path.c_str(), O_WRONLY);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
         dup2(err, 2) < 0) {
@@ -114,6 +123,7 @@ RunResult RunProgram(const std::vector<std::string>& arguments,
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (closed_pipe[1] >= 0) close(closed_pipe[1]);
   if (options.kill_after_us >= 0) {
     std::this_thread::sleep_until(
         started + std::chrono::microseconds(options.kill_after_us));

@@ -40,6 +40,10 @@ struct RunOptions {
   // after it was started (if it is still running).
   long kill_after_us = -1;
   int kill_signal = 9;  // SIGKILL
+  // Standard output goes to this file (e.g. "/dev/full") instead of being
+  // kept; or, with `closed_pipe_out`, to a pipe whose reader has gone.
+  std::string out_path;
+  bool closed_pipe_out = false;
 };
 
 // The command that starts the program: FBRENEW_TEST_PROGRAM split at blanks

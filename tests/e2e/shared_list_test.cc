@@ -3,6 +3,7 @@
 // run waits for any process holding a flock on the list, and runs stopped
 // part-way leave the list whole and nothing beside it.
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -176,6 +177,35 @@ bool IsLocked(const std::string& dir, const std::string& file) {
   RunOptions options;
   options.wrapper = {"sh", "-c", "flock -n \"$0\" true", file, "#"};
   return RunProgram({}, dir, options).status != 0;
+}
+
+// A run that waits for the lock of the file its list's link leads to saves
+// that file, even when the link is turned elsewhere meanwhile: the other
+// file keeps its own entries.
+TEST(E2eSharedList, ALinkTurnedWhileARunWaitsLeavesTheNewTargetAlone) {
+  SKIP_ON_WINDOWS_BUILD();
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("A.bbs"), "A.ZIP a\r\n");
+  WriteFileBytes(dir.File("B.bbs"), "B.ZIP b\r\n");
+  ASSERT_EQ(0, symlink("A.bbs", dir.File("files.bbs").c_str()));
+  RunResult run;
+  {
+    FlockHolder holder(dir.path(), "A.bbs", 1.5);
+    while (!IsLocked(dir.path(), "A.bbs")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::thread waiting([&] {
+      run = RunProgram({"files.bbs", "/", "NEW.ZIP", "n"}, dir.path());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(0, unlink(dir.File("files.bbs").c_str()));
+    ASSERT_EQ(0, symlink("B.bbs", dir.File("files.bbs").c_str()));
+    waiting.join();
+  }
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("A.ZIP a\r\nNEW.ZIP      n\r\n", ReadFileBytes(dir.File("A.bbs")));
+  EXPECT_EQ("B.ZIP b\r\n", ReadFileBytes(dir.File("B.bbs")));
+  EXPECT_EQ("A.bbs\nB.bbs\nfiles.bbs\n", ListDirectory(dir.path()));
 }
 
 TEST(E2eSharedList, WaitsForAProcessHoldingAFlockOnTheList) {
