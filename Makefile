@@ -86,7 +86,7 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 # among them), then the end-to-end tests of the Linux build run against
 # fbrenew.exe.
 test-windows: tests windows
-	$(CMAKE) --build $(WINDOWS_BUILD) -j $(JOBS) --target fbrenew_unit_tests
+	$(CMAKE) --build $(WINDOWS_BUILD) -j $(JOBS) --target fbrenew_unit_tests hold_open
 	tests/windows/run_e2e_under_wine.sh $(BUILD) $(WINDOWS_BUILD)
 
 # Every test again with AddressSanitizer (LeakSanitizer on) and

@@ -1,12 +1,13 @@
 // Fuzzes the list file's reader and writer through real files. For any bytes:
 // - loading never crashes, and yields lines free of CR, LF, NUL and Ctrl-Z;
-// - the save writes exactly the lines with CR LF between them;
-// - loading the saved file gives the same lines again. The one exception is
-//   a list of empty lines only: n empty lines are saved as n - 1 CR LF pairs,
-//   which read back as n - 1 empty lines (the first CR of a file is taken as
-//   the partner of a line end, so no empty line follows the last CR LF);
+// - the lines saved as a new list are written with CR LF after each line;
+// - loading that file gives the same lines again and an empty last line
+//   (the one its final CR LF ends), but for a list of empty lines only,
+//   which reads back as it was (its first CR is taken as the partner of a
+//   line end before the first line, the final one makes up for it);
 // - a file with CR LF between its lines and no NUL, lone CR or LF, or Ctrl-Z
-//   comes back byte for byte, unless it is nothing but CR LF pairs.
+//   comes back byte for byte, unless it is nothing but CR LF pairs; so does
+//   one whose line ends are all LF, with no NUL, CR or Ctrl-Z.
 // Half of the inputs are put behind 64 KiB of plain lines, so that they
 // straddle the end of the reader's first block.
 #include <unistd.h>
@@ -68,6 +69,12 @@ bool IsPlainCrLfFile(const std::string& bytes) {
   return true;
 }
 
+// LF line ends only, and no NUL, CR or Ctrl-Z.
+bool IsPlainLfFile(const std::string& bytes) {
+  if (bytes.find('\n') == std::string::npos) return false;
+  return bytes.find_first_of(std::string("\r\0\x1A", 3)) == std::string::npos;
+}
+
 bool OnlyCrLfPairs(const std::string& bytes) {
   if (bytes.empty()) return false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -122,6 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       Fail("an existing file did not load", input);
     }
     lines = LinesOf(list);
+    // Written back as it is.
+    list.set_clean(false);
+    if (list.WriteListFile(SystemFileSystem()) != SaveStatus::kWritten) {
+      Fail("the list could not be saved back", input);
+    }
+    const std::string resaved = ReadBytes(first);
+    if (IsPlainCrLfFile(input) && !OnlyCrLfPairs(input) && resaved != input) {
+      Fail("a CR LF file did not come back byte for byte", input);
+    }
+    if (IsPlainLfFile(input) && resaved != input) {
+      Fail("an LF file did not come back byte for byte", input);
+    }
   }
   for (const std::string& line : lines) {
     if (line.find_first_of(std::string("\r\n\0\x1A", 4)) != std::string::npos) {
@@ -142,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
   const std::string saved = ReadBytes(second);
-  if (saved != Joined(lines)) Fail("the saved bytes are not the lines", input);
+  if (saved != Joined(lines) + (lines.empty() ? "" : "\r\n")) {
+    Fail("the saved bytes are not the lines", input);
+  }
 
   std::vector<std::string> again;
   {
@@ -153,17 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     again = LinesOf(reloaded);
   }
-  if (!lines.empty() && AllEmpty(lines)) {
-    if (again != std::vector<std::string>(lines.size() - 1)) {
-      Fail("empty lines did not come back one fewer", input);
-    }
-  } else if (again != lines) {
-    Fail("the saved file reads back as other lines", input);
-  }
-
-  if (IsPlainCrLfFile(input) && !OnlyCrLfPairs(input) && saved != input) {
-    Fail("a CR LF file did not come back byte for byte", input);
-  }
+  std::vector<std::string> expected = lines;
+  if (!AllEmpty(lines)) expected.push_back("");
+  if (again != expected) Fail("the saved file reads back as other lines", input);
   if (!reports.str().empty()) Fail("a collection error was reported", input);
   unlink(first.c_str());
   unlink(second.c_str());

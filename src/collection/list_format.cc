@@ -74,8 +74,27 @@ std::uint64_t StopFinder::BlockStops(const char* block) const {
 
 }  // namespace list_format_internal
 
-ByteBlocks::ByteBlocks(const ByteSink& sink)
-    : sink_(sink), block_(new char[kBlockSize]) {}
+LineEnds LineEndsOf(const SplitResult& split, const char* first_line,
+                    const char* last_line) {
+  using list_format_internal::kCr;
+  using list_format_internal::kLf;
+  LineEnds ends;
+  if (split.saw_lf && !split.saw_cr) {
+    ends.text = "\n";
+    ends.size = 1;
+  } else if (split.saw_cr && !split.saw_lf && first_line != nullptr) {
+    // (A CR before the first line is taken for the partner of a line end:
+    // a CR list that starts with an empty line would not read back.)
+    ends.text = "\r";
+    ends.size = 1;
+  }
+  bool ended = split.last_end == kCr || split.last_end == kLf;
+  ends.final = ended && (ends.size == 1 || last_line != nullptr);
+  return ends;
+}
+
+ByteBlocks::ByteBlocks(const ByteSink& sink, const LineEnds& ends)
+    : sink_(sink), ends_(ends), block_(new char[kBlockSize]) {}
 
 bool ByteBlocks::Append(const char* data, std::size_t size) {
   while (size > 0) {

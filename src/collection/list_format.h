@@ -38,7 +38,35 @@ struct SplitResult {
   };
   Status status = kOkay;
   int line_number = 0;  // counted from 1
+  // Which line ends the lines had (a pair counts as both), and the byte
+  // that ended the last line (0: it ran to the end of the lines).
+  bool saw_cr = false;
+  bool saw_lf = false;
+  char last_end = 0;
 };
+
+// How a list's lines are ended when it is written: the line end between
+// lines, and whether the last line is ended too. A list whose line ends are
+// all LF keeps LF, one whose are all CR keeps CR, and every other list is
+// written with CR LF.
+struct LineEnds {
+  const char* text = "\r\n";
+  std::size_t size = 2;
+  // The last line is followed by a line end. (A CR LF list that ends with
+  // one reads with an empty last line, which writes it back: it needs none.)
+  bool final = false;
+};
+
+// The UTF-8 byte-order mark some editors put at the start of a file.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+inline bool StartsWithByteOrderMark(const char* bytes, std::size_t size) {
+  return size >= 3 && std::memcmp(bytes, kByteOrderMark, 3) == 0;
+}
+
+// The line ends of the list a split gave, whose first and last lines are
+// `first_line` and `last_line`.
+LineEnds LineEndsOf(const SplitResult& split, const char* first_line,
+                    const char* last_line);
 
 namespace list_format_internal {
 
@@ -112,6 +140,11 @@ SplitResult SplitListBytes(char* bytes, std::size_t size, Receive&& receive,
     // a second one is a line end of its own. Never the last byte, though.
     if (*p == partner && p + 1 != end && p[1] != kCtrlZ) {
       stops.Take();  // the partner, a stop itself
+      if (partner == kLf) {
+        result.saw_lf = true;
+      } else {
+        result.saw_cr = true;
+      }
       ++p;
     }
     for (;;) {
@@ -133,6 +166,8 @@ SplitResult SplitListBytes(char* bytes, std::size_t size, Receive&& receive,
         stops.Take();
         p = stop + 2;
         ++result.line_number;
+        result.saw_cr = true;
+        result.saw_lf = true;
         continue;
       }
       if (ended_by == kCtrlZ) {
@@ -147,6 +182,9 @@ SplitResult SplitListBytes(char* bytes, std::size_t size, Receive&& receive,
       }
       // The line end, or the end of the lines, is not part of the line.
       if (stop == end) ended_by = 0;
+      if (ended_by == kCr) result.saw_cr = true;
+      if (ended_by == kLf) result.saw_lf = true;
+      result.last_end = ended_by;
       char* text = stop == p ? nullptr : p;
       *stop = 0;
       p = stop == end ? end : stop + 1;
@@ -167,7 +205,7 @@ using ByteSink = std::function<bool(const char* data, std::size_t size)>;
 // Gathers the file's bytes into blocks of 64 KiB and more for a sink.
 class ByteBlocks {
  public:
-  explicit ByteBlocks(const ByteSink& sink);
+  ByteBlocks(const ByteSink& sink, const LineEnds& ends);
   ByteBlocks(const ByteBlocks&) = delete;
   ByteBlocks& operator=(const ByteBlocks&) = delete;
 
@@ -187,8 +225,7 @@ class ByteBlocks {
   }
   bool AppendLineEnd() {
     if (used_ >= kFlushAt && !Flush()) return false;
-    block_[used_++] = '\r';
-    block_[used_++] = '\n';
+    for (std::size_t i = 0; i < ends_.size; ++i) block_[used_++] = ends_.text[i];
     return true;
   }
   bool Append(const char* data, std::size_t size);
@@ -202,21 +239,22 @@ class ByteBlocks {
   static constexpr std::size_t kBlockSize = kFlushAt + kMaxLineLength + 2;
 
   const ByteSink& sink_;
+  LineEnds ends_;
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
 };
 
 // Writes lines 0 .. count - 1 (line_at(i) gives each; null is an empty line)
-// and then `tail` as the file's bytes, in blocks handed to `sink`. Returns
-// false when the sink refused a block.
+// ended as `ends` says, and then `tail`, as the file's bytes, in blocks
+// handed to `sink`. Returns false when the sink refused a block.
 template <typename LineAt>
 bool JoinListLines(int count, LineAt&& line_at, const std::string& tail,
-                   const ByteSink& sink) {
-  ByteBlocks blocks(sink);
+                   const LineEnds& ends, const ByteSink& sink) {
+  ByteBlocks blocks(sink, ends);
   for (int i = 0; i < count; ++i) {
     const char* line = line_at(i);
     if (line != nullptr && !blocks.AppendLine(line)) return false;
-    if (i + 1 < count && !blocks.AppendLineEnd()) return false;
+    if ((i + 1 < count || ends.final) && !blocks.AppendLineEnd()) return false;
   }
   return blocks.Append(tail.data(), tail.size()) && blocks.Flush();
 }

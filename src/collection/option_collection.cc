@@ -73,6 +73,11 @@ void OptionCollection::FailLoad(LoadStatus status, std::string reason) {
   load_status_ = status;
   load_error_ = std::move(reason);
   tail_.clear();
+  has_byte_order_mark_ = false;
+  // A list to be created ends its last line, so that what is appended to
+  // it later starts a line of its own.
+  line_ends_ = LineEnds();
+  line_ends_.final = true;
   DisposeAll();
   ReleaseBuffer();
   SelectSection("");
@@ -235,8 +240,12 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
   SetCapacity(likely > static_cast<std::size_t>(kMaxItemCount)
                   ? kMaxItemCount
                   : static_cast<int>(likely));
+  // A UTF-8 byte-order mark before the first line stays in the file, but is
+  // no part of the first entry's name.
+  has_byte_order_mark_ = StartsWithByteOrderMark(bytes, size);
+  std::size_t skipped = has_byte_order_mark_ ? sizeof kByteOrderMark - 1 : 0;
   SplitResult split = SplitListBytes(
-      bytes, size,
+      bytes + skipped, size - skipped,
       [this](char* line) { return AppendItem(line); },
       &tail_);
   switch (split.status) {
@@ -246,6 +255,13 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
         load_error_ = "cannot be read whole";
         return false;
       }
+      line_ends_ = LineEndsOf(
+          split,
+          ItemCount() > 0 ? static_cast<const char*>(RawItem(0)) : nullptr,
+          ItemCount() > 0 ? static_cast<const char*>(RawItem(ItemCount() - 1))
+                          : nullptr);
+      // A list that was empty gets its lines ended, as a new list does.
+      if (size == skipped) line_ends_.final = true;
       MarkUntouched();
       return true;
     case SplitResult::kLineTooLong:
@@ -260,6 +276,39 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
   return false;
 }
 
+void OptionCollection::AsReadBack() {
+  int count = ItemCount();
+  int first_text = 0;
+  while (first_text < count && ItemAt(first_text) == nullptr) ++first_text;
+  if (first_text == count) {
+    // Empty lines only: their line ends are all there is, and a line end at
+    // the start may be taken for the partner of one before the first line.
+    // Read the bytes back as the next run would.
+    std::string bytes = ListBytes();
+    if (has_byte_order_mark_) bytes.erase(0, sizeof kByteOrderMark - 1);
+    bytes.push_back(0);
+    std::string tail;
+    int lines = 0;
+    SplitResult split = SplitListBytes(
+        &bytes[0], bytes.size() - 1,
+        [&lines](char*) {
+          ++lines;
+          return true;
+        },
+        &tail);
+    while (ItemCount() > lines) TakeLine(ItemCount() - 1);
+    while (ItemCount() < lines) InsertLine(ItemCount(), nullptr);
+    line_ends_.final = LineEndsOf(split, nullptr, nullptr).final || lines == 0;
+    return;
+  }
+  // A CR LF list whose last line is ended reads back with an empty last
+  // line after it.
+  if (line_ends_.size == 2 && line_ends_.final) {
+    line_ends_.final = false;
+    InsertLine(count, nullptr);
+  }
+}
+
 std::string OptionCollection::ListBytes() {
   std::string bytes;
   JoinLines([&bytes](const char* data, std::size_t size) {
@@ -270,9 +319,13 @@ std::string OptionCollection::ListBytes() {
 }
 
 bool OptionCollection::JoinLines(const ByteSink& sink) {
+  if (has_byte_order_mark_ &&
+      !sink(kByteOrderMark, sizeof kByteOrderMark - 1)) {
+    return false;
+  }
   return JoinListLines(
       ItemCount(), [this](int i) { return static_cast<const char*>(ItemAt(i)); },
-      tail_, sink);
+      tail_, line_ends_, sink);
 }
 
 namespace {
@@ -336,6 +389,9 @@ void OptionCollection::SplitUntouched(int first, int last) {
 bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
                                     std::vector<char*>* restored,
                                     std::vector<UntouchedRun>* joined) {
+  if (has_byte_order_mark_) {
+    pieces->push_back({kByteOrderMark, sizeof kByteOrderMark - 1});
+  }
   const char* start = nullptr;  // the open piece in the buffer, if any
   const char* end = nullptr;    // just after its last text
   std::size_t owed = 0;         // CR LF pairs due before the next text
@@ -415,6 +471,7 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
   }
   close();
   pay();
+  if (line_ends_.final && count > 0) pieces->push_back({kLineEnds, 2});
   if (!tail_.empty()) pieces->push_back({tail_.data(), tail_.size()});
   return pieces->size() <= kMostPieces;
 }
@@ -437,7 +494,9 @@ SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
   std::vector<ByteSpan> pieces;
   std::vector<char*> restored;
   std::vector<UntouchedRun> joined;
-  bool gathered = GatherPieces(&pieces, &restored, &joined);
+  // The pieces are the lines where they were read, joined by CR LF.
+  bool gathered =
+      line_ends_.size == 2 && GatherPieces(&pieces, &restored, &joined);
   bool written = false;
   if (gathered) {
     written = file->WritePieces(pieces.data(), pieces.size(), &save_error_);

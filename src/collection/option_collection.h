@@ -59,6 +59,12 @@ class OptionCollection : public TextCollection {
                            bool backup = false, double wait_seconds = 0);
   // The bytes a save would write now.
   std::string ListBytes();
+  // Makes the lines what reading back the bytes a save writes now would
+  // give, so that edits made one after another in one run leave the list
+  // that as many runs would.
+  void AsReadBack();
+  // How the lines are ended when written.
+  const LineEnds& line_ends() const { return line_ends_; }
 
   bool clean() const { return clean_; }
   void set_clean(bool clean) { clean_ = clean; }
@@ -134,6 +140,8 @@ class OptionCollection : public TextCollection {
   // The bytes from the first Ctrl-Z to the physical end of the file: not
   // lines, and written back unchanged after the last line.
   std::string tail_;
+  LineEnds line_ends_;
+  bool has_byte_order_mark_ = false;  // written before the first line
   char* buffer_ = nullptr;  // the file's bytes as loaded, lines in place
   std::size_t buffer_size_ = 0;
 };

@@ -1,10 +1,14 @@
 #include "driver/commands_file.h"
 
+#include "collection/list_format.h"
+
 namespace fbrenew {
 
 std::vector<CommandsFileLine> SplitCommandsFile(const std::string& bytes) {
   std::vector<CommandsFileLine> lines;
-  std::string::size_type start = 0;
+  // A byte-order mark before the first line is no part of it.
+  std::string::size_type start =
+      StartsWithByteOrderMark(bytes.data(), bytes.size()) ? 3 : 0;
   int number = 0;
   while (start < bytes.size()) {
     std::string::size_type end = bytes.find('\n', start);
@@ -15,17 +19,27 @@ std::vector<CommandsFileLine> SplitCommandsFile(const std::string& bytes) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string::size_type first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == ';') continue;
-    CommandsFileLine parsed{number, {}};
-    // Words are separated by blanks, as on the command line of old; a tab
-    // belongs to its word.
-    std::string::size_type at = 0;
-    while (at < line.size()) {
-      at = line.find_first_not_of(' ', at);
-      if (at == std::string::npos) break;
-      std::string::size_type stop = line.find(' ', at);
-      if (stop == std::string::npos) stop = line.size();
-      parsed.words.push_back(line.substr(at, stop - at));
-      at = stop;
+    CommandsFileLine parsed{number, {}, {}};
+    std::string word;
+    bool in_word = false;
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"') {
+        quoted = !quoted;
+        in_word = true;
+      } else if (!quoted && (c == ' ' || c == '\t')) {
+        if (in_word) parsed.words.push_back(word);
+        word.clear();
+        in_word = false;
+      } else {
+        word += c;
+        in_word = true;
+      }
+    }
+    if (in_word) parsed.words.push_back(word);
+    if (quoted) {
+      parsed.words.clear();
+      parsed.error = "a double quote is not closed";
     }
     lines.push_back(std::move(parsed));
   }

@@ -15,6 +15,11 @@ void PrepareConsole();
 // True when standard input is a terminal (a console on Windows).
 bool StandardInputIsTerminal();
 
+// True when `word` is written the way the system's own programs write their
+// switches ("/Q" on Windows), so that it cannot be meant as a file; never on
+// POSIX, where "/Q" is a file at the root.
+bool IsSwitchWord(const std::string& word);
+
 // The program name and arguments. POSIX: argv as it is (bytes as typed).
 // Windows: the command line as the system splits it (CommandLineToArgvW's
 // quoting), from UTF-16 into UTF-8; wildcards are not expanded.

@@ -12,6 +12,8 @@ void PrepareConsole() { signal(SIGPIPE, SIG_IGN); }
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool IsSwitchWord(const std::string&) { return false; }
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }

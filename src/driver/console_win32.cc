@@ -33,6 +33,15 @@ bool StandardInputIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+bool IsSwitchWord(const std::string& word) {
+  if (word.size() < 2 || word[0] != '/') return false;
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    char c = word[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

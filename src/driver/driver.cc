@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "driver/console.h"
 #include "driver/edit_input.h"
 #include "driver/help_screen.h"
 #include "driver/options.h"
@@ -38,8 +39,11 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
   std::string usage;
   OptionsOutcome outcome = count == 0 ? OptionsOutcome::kHelp
                                       : ParseOptions(words, &options, &first, &usage);
-  // Quiet: nothing on standard output but the help and a dry run's diff.
-  reporter.set_quiet(options.quiet && outcome == OptionsOutcome::kRun);
+  // Quiet: nothing on standard output but the help and a dry run's diff;
+  // for a usage error too, when -q came before it.
+  reporter.set_quiet(options.quiet && (outcome == OptionsOutcome::kRun ||
+                                       outcome == OptionsOutcome::kUsageError));
+  reporter.set_verbose(options.verbose);
   TextOut& out = reporter.out();
   out << kBanner << kCrLf;
   if (count == 0) {
@@ -66,6 +70,16 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
   const std::string& list_file = words.Word(first);
   std::vector<std::string> edit_words;
   for (int n = first + 1; n <= count; ++n) edit_words.push_back(words.Word(n));
+  if (IsSwitchWord(list_file)) {
+    return UsageError(reporter, "'" + list_file +
+                                    "' is no list file: options begin with -");
+  }
+  // "fbrenew files.bbs -b ..." would otherwise add an entry named "-b".
+  // After "--" a name may begin with '-'.
+  if (!options.ended) {
+    std::string misplaced = OptionAfterListFile(edit_words);
+    if (!misplaced.empty()) return UsageError(reporter, misplaced);
+  }
 
   std::vector<Edit> edits;
   switch (GatherEdits(options, list_file, edit_words, file_system, in,

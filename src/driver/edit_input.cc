@@ -54,6 +54,15 @@ bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
   std::string shown = name == "-" ? "standard input" : name;
   for (const CommandsFileLine& line : SplitCommandsFile(bytes)) {
     Edit edit{shown + ":" + std::to_string(line.line_number), EditCommand()};
+    if (!line.error.empty()) {
+      Warn(err, edit.where, line.error);
+      return false;
+    }
+    std::string misplaced = OptionAfterListFile(line.words);
+    if (!misplaced.empty()) {
+      Warn(err, edit.where, misplaced);
+      return false;
+    }
     // A NUL would end a word early and change the edit.
     for (const std::string& word : line.words) {
       if (word.find('\0') != std::string::npos) {
@@ -227,6 +236,7 @@ InputOutcome GatherEdits(const Options& options, const std::string& list_file,
     }
     edits->push_back(std::move(edit));
   }
+  for (Edit& edit : *edits) edit.command.exact = options.exact;
   WarnReplaced(err, list_file, words.replaced() + given.replaced(),
                options.has_charset ? options.charset : DefaultListCharset());
   return InputOutcome::kReady;

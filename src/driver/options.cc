@@ -32,6 +32,8 @@ enum class Id {
   kIndented,
   kKeepDescription,
   kCharset,
+  kExact,
+  kVerbose,
 };
 
 struct KnownOption {
@@ -52,6 +54,8 @@ const KnownOption kOptions[] = {
     {Id::kIndented, 'i', "indented", false},
     {Id::kKeepDescription, 'k', "keep-description", false},
     {Id::kCharset, 'C', "charset", true},
+    {Id::kExact, 'x', "exact", false},
+    {Id::kVerbose, 'v', "verbose", false},
 };
 
 // Stores one option; false with `error` set when its value is no good.
@@ -95,6 +99,12 @@ bool Apply(const KnownOption& known, const std::string& value, Options* options,
       options->has_charset = true;
       options->charset = value;
       return true;
+    case Id::kExact:
+      options->exact = true;
+      return true;
+    case Id::kVerbose:
+      options->verbose = true;
+      return true;
   }
   return false;
 }
@@ -129,6 +139,7 @@ OptionsOutcome ParseOptions(const CommandLine& words, Options* options,
   for (; n <= count; ++n) {
     const std::string& word = words.Word(n);
     if (word == "--") {
+      options->ended = true;
       ++n;
       break;
     }
@@ -190,6 +201,32 @@ OptionsOutcome ParseOptions(const CommandLine& words, Options* options,
   }
   *next = n;
   return OptionsOutcome::kRun;
+}
+
+bool IsOptionWord(const std::string& word) {
+  if (word == "--help" || word == "--version" || word == "-h") return true;
+  if (word.size() > 2 && word[0] == '-' && word[1] == '-') {
+    std::string name = word.substr(2, word.find('=') - 2);
+    return FindLong(name) != nullptr;
+  }
+  if (word.size() < 2 || word[0] != '-') return false;
+  for (std::string::size_type at = 1; at < word.size(); ++at) {
+    const KnownOption* known = FindShort(word[at]);
+    if (known == nullptr) return false;
+    // "-fcmds.txt": the rest of the word is the option's value.
+    if (known->takes_value) return true;
+  }
+  return true;
+}
+
+std::string OptionAfterListFile(const std::vector<std::string>& words) {
+  for (std::size_t i = 0; i < words.size() && i < 2; ++i) {
+    if (IsOptionWord(words[i])) {
+      return "'" + words[i] +
+             "' is an option: options go before the list file";
+    }
+  }
+  return "";
 }
 
 }  // namespace fbrenew

@@ -3,6 +3,7 @@
 #define FBRENEW_DRIVER_OPTIONS_H_
 
 #include <string>
+#include <vector>
 
 #include "driver/command_line.h"
 
@@ -23,6 +24,9 @@ struct Options {
   bool keep_description = false;      // -k, --keep-description
   bool has_charset = false;           // -C, --charset
   std::string charset;                //   the list's character set
+  bool exact = false;                 // -x, --exact
+  bool verbose = false;               // -v, --verbose
+  bool ended = false;                 // "--" ended the options
 };
 
 // What the options ask the run to do.
@@ -39,6 +43,15 @@ enum class OptionsOutcome {
 // ends the options. `*next` is set to the first word after them.
 OptionsOutcome ParseOptions(const CommandLine& words, Options* options,
                             int* next, std::string* error);
+
+// True when `word` is one of the program's options as it would be written
+// before the list file ("-b", "-nq", "--diz", "--wait=5", "--help").
+bool IsOptionWord(const std::string& word);
+
+// The usage error for an option word found where a name belongs; "" when
+// `words` (what follows the list file) hold none in the old-name or
+// new-name place.
+std::string OptionAfterListFile(const std::vector<std::string>& words);
 
 }  // namespace fbrenew
 

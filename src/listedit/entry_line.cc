@@ -7,9 +7,17 @@
 
 namespace fbrenew {
 
-bool ComposeEntryLine(const std::string& new_name,
+bool NeedsQuotes(const std::string& name) {
+  return name.find_first_of(" \t") != std::string::npos;
+}
+
+bool ComposeEntryLine(const std::string& given_name,
                       const std::vector<std::string>& description,
                       std::string* entry_line) {
+  // A name with blanks stands in quotes, so that it reads back whole.
+  const std::string new_name = NeedsQuotes(given_name)
+                                   ? "\"" + given_name + "\""
+                                   : given_name;
   if (new_name.size() < static_cast<std::size_t>(kNameFieldWidth)) {
     // A negative width pads without ever cutting.
     char field[kNameFieldWidth + 1];

@@ -14,8 +14,13 @@ constexpr std::size_t kEntryLineLength = 201;
 // The width of the name field: a shorter name is padded with blanks to it.
 constexpr int kNameFieldWidth = 12;
 
+// True when a file name holds a blank or a tab: it is written in double
+// quotes ("MY FILE.ZIP"), the form lists that describe such names use.
+bool NeedsQuotes(const std::string& name);
+
 // The new name padded with blanks to 12 characters (a longer name stands
-// whole), then one blank and each description word, at most 201 characters.
+// whole; one with blanks stands in double quotes), then one blank and each
+// description word, at most 201 characters.
 // A name alone may be longer than that: it is never cut. Returns false when
 // description text had to be dropped.
 bool ComposeEntryLine(const std::string& new_name,

@@ -4,6 +4,7 @@
 
 #include "listedit/continuation.h"
 #include "listedit/entry.h"
+#include "listedit/entry_line.h"
 #include "listedit/line_kind.h"
 #include "strutil/cstring.h"
 
@@ -49,6 +50,10 @@ EditOutcome InsertEntry(OptionCollection& list, const EntryRequest& request,
     return EditOutcome::kRefused;
   }
   InsertContinuation(list, request, index + 1);
+  if (request.done != nullptr) {
+    request.done->what = EditDone::What::kAdded;
+    request.done->line = index;
+  }
   return EditOutcome::kChanged;
 }
 
@@ -75,9 +80,10 @@ bool MatchesOldName(const char* line, const char* old_name) {
   return CStringCompareMaxNoCase(line, old_name, CStringLength(old_name)) == 0;
 }
 
-int FindEntry(TextCollection& list, const char* old_name) {
-  // Compared over no characters an empty name would match every line.
-  if (IsEmptyLine(old_name)) return -1;
+namespace {
+
+// The first line that begins with `old_name` (not empty).
+int FindByPrefix(TextCollection& list, const char* old_name) {
   // One pass to the first line that begins with the old name. Most lines
   // differ in their first character, which is tested before the rest.
   std::size_t length = CStringLength(old_name);
@@ -96,11 +102,40 @@ int FindEntry(TextCollection& list, const char* old_name) {
       });
 }
 
+// The first entry line whose name is `old_name`, case folded.
+int FindByName(TextCollection& list, const char* old_name) {
+  int count = list.ItemCount();
+  for (int i = 0; i < count; ++i) {
+    const char* line = LineAt(list, i);
+    if (KindOf(line) != LineKind::kEntry) continue;
+    const std::string name = ParseEntryName(line).name;
+    if (name.size() == CStringLength(old_name) &&
+        CStringCompareNoCase(name.c_str(), old_name) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int FindEntry(TextCollection& list, const char* old_name, bool exact) {
+  // Compared over no characters an empty name would match every line.
+  if (IsEmptyLine(old_name)) return -1;
+  if (exact) return FindByName(list, old_name);
+  if (NeedsQuotes(old_name)) {
+    int quoted = FindByPrefix(list, ("\"" + std::string(old_name)).c_str());
+    if (quoted >= 0) return quoted;
+  }
+  return FindByPrefix(list, old_name);
+}
+
 EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
   if (IsEmptyLine(request.old_name)) return EditOutcome::kUnchanged;
-  int i = FindEntry(list, request.old_name);
+  int i = FindEntry(list, request.old_name, request.exact);
   if (i < 0) {
     if (IsEmptyLine(request.new_name)) return EditOutcome::kUnchanged;
+    if (request.done != nullptr) request.done->not_listed = true;
     return AppendEntry(list, request, false);
   }
   bool remove = IsEmptyLine(request.new_name);
@@ -113,6 +148,13 @@ EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
   }
   int added = remove ? 0 : ContinuationCount(request);
   if (!HasRoomFor(list, added - (end - i - 1))) return EditOutcome::kRefused;
+  if (request.done != nullptr) {
+    request.done->what =
+        remove ? EditDone::What::kRemoved : EditDone::What::kReplaced;
+    request.done->line = i;
+    request.done->dropped = end - i - 1;
+    request.done->old_name = ParseEntryName(LineAt(list, i)).name;
+  }
   // The lines taken out are released as they go.
   if (remove) {
     list.DropLines(i, end - i);
@@ -184,7 +226,10 @@ EditOutcome AddEntry(OptionCollection& list, const EntryRequest& request,
   } else {
     found = GroupFromEnd(list, -group);
   }
-  if (found.start < 0) return AppendEntry(list, request, false);
+  if (found.start < 0) {
+    if (request.done != nullptr) request.done->no_group = true;
+    return AppendEntry(list, request, false);
+  }
   int index = sorted ? SortedPosition(list, found.start, found.end,
                                       request.new_name)
                      : found.end;

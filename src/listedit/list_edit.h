@@ -26,6 +26,22 @@ enum class EditOutcome {
   kRefused,
 };
 
+// What an edit did, for a sysop who asks (-v).
+struct EditDone {
+  enum class What {
+    kNothing,   // the old entry is not listed, and no new one was asked for
+    kReplaced,  // the entry at `line` was replaced
+    kRemoved,   // the entry at `line` was removed
+    kAdded,     // the new entry went in at `line`
+  };
+  What what = What::kNothing;
+  int line = -1;            // counted from 0
+  int dropped = 0;          // continuation lines taken out with the old entry
+  std::string old_name;     // the name of the entry replaced or removed
+  bool not_listed = false;  // the old entry was not listed: added instead
+  bool no_group = false;    // no such group: added at the end of the list
+};
+
 // The texts an edit works with, from the command line.
 struct EntryRequest {
   const char* old_name;    // word 2: the old file's name (replace mode)
@@ -38,6 +54,10 @@ struct EntryRequest {
   bool indented = false;
   // Replace keeps the old entry's continuation lines.
   bool keep_continuation = false;
+  // The old name must be an entry's whole name, not the start of it.
+  bool exact = false;
+  // When not null, told what the edit did.
+  EditDone* done = nullptr;
 };
 
 // True when the line begins with `old_name`, 'a'..'z' matching 'A'..'Z'.
@@ -45,8 +65,10 @@ struct EntryRequest {
 bool MatchesOldName(const char* line, const char* old_name);
 
 // The index of the first line that begins with `old_name`; -1 when there is
-// none (also for an empty name).
-int FindEntry(TextCollection& list, const char* old_name);
+// none (also for an empty name). A name with blanks is looked for in double
+// quotes first, as lists write such names. With `exact`, the first entry
+// line whose name (as ParseEntryName reads it) is the old name, whole.
+int FindEntry(TextCollection& list, const char* old_name, bool exact = false);
 
 // Replace mode: puts the entry line in place of the first entry whose line
 // begins with the old name, or removes that entry when there is no new name,

@@ -11,6 +11,12 @@ bool ParseEditWords(const std::vector<std::string>& words,
              "file";
     return false;
   }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i].empty()) {
+      *error = "word " + std::to_string(i + 1) + " is empty";
+      return false;
+    }
+  }
   *command = EditCommand();
   const std::string& first = words[0];
   if (CStringCompareNoCase(first.c_str(), "/CLEAN") == 0) {

@@ -24,6 +24,8 @@ struct EditCommand {
   // Replace without a new description keeps the old entry's description and
   // continuation lines under the new name.
   bool keep_description = false;
+  // The old name is an entry's whole name, not the start of one (-x).
+  bool exact = false;
   // Add mode: the group text as typed (after '/' and 'S'), its value (0
   // when it is no number), and whether the entry goes to its sorted place.
   std::string group_text;
@@ -33,7 +35,7 @@ struct EditCommand {
 
 // Reads `words`, what follows the list file, as one edit. Returns false with
 // `error` set to what is wrong (a usage error) when they ask for none.
-// REQUIRES: no word is empty.
+// An empty word is a usage error too.
 bool ParseEditWords(const std::vector<std::string>& words,
                     EditCommand* command, std::string* error);
 

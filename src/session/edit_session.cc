@@ -13,6 +13,38 @@ namespace {
 
 const char kCrLf[] = "\r\n";
 
+std::string Lines(int count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? " line" : " lines");
+}
+
+// What an edit did, in words, for -v.
+std::string DoneText(const EditCommand& command, const EditDone& done) {
+  std::string at = " at line " + std::to_string(done.line + 1);
+  std::string dropped =
+      done.dropped > 0
+          ? " (" + Lines(done.dropped, "continuation") + " removed with it)"
+          : "";
+  switch (done.what) {
+    case EditDone::What::kNothing:
+      return command.old_name + " is not listed: nothing removed";
+    case EditDone::What::kReplaced:
+      return "replaced " + done.old_name + at + " by " + command.new_name +
+             dropped;
+    case EditDone::What::kRemoved:
+      return "removed " + done.old_name + at + dropped;
+    case EditDone::What::kAdded:
+      break;
+  }
+  if (done.not_listed) {
+    return command.old_name + " is not listed: added " + command.new_name + at;
+  }
+  if (done.no_group) {
+    return "there is no group " + command.group_text + ": added " +
+           command.new_name + at + ", below the last entry";
+  }
+  return "added " + command.new_name + at;
+}
+
 std::string Seconds(double seconds) {
   char number[32];
   std::snprintf(number, sizeof number, "%g", seconds);
@@ -80,7 +112,7 @@ bool EditSession::ComposeNewEntry(const EditCommand& command,
   if (command.keep_description && command.kind == EditCommand::Kind::kReplace &&
       adds_entry && description.empty() && command.more_description.empty()) {
     // The old entry's description, after its name and the blanks behind it.
-    int old = FindEntry(list, command.old_name.c_str());
+    int old = FindEntry(list, command.old_name.c_str(), command.exact);
     if (old >= 0) {
       const char* line = LineAt(list, old);
       const char* text = line + ParseEntryName(line).text;
@@ -140,8 +172,10 @@ EditOutcome EditSession::Place(const EditCommand& command,
 
 EditOutcome EditSession::Apply(const EditCommand& command,
                                const std::string& where) {
+  // A run that made the last edit alone would have saved the list, and the
+  // run of the next edit would read it back.
   if (saved_since_read_) {
-    AsIfReadAgain();
+    list_->AsReadBack();
     saved_since_read_ = false;
   }
   if (command.kind == EditCommand::Kind::kClean) {
@@ -160,8 +194,14 @@ EditOutcome EditSession::Apply(const EditCommand& command,
   request.continuation = &continuation;
   request.indented = indented_;
   request.keep_continuation = keep_continuation;
+  request.exact = command.exact;
+  EditDone done;
+  request.done = &done;
   EditOutcome outcome = Place(command, request);
   if (outcome == EditOutcome::kChanged) saved_since_read_ = true;
+  if (outcome != EditOutcome::kRefused && reporter_.verbose()) {
+    reporter_.Done(where, DoneText(command, done));
+  }
   if (outcome == EditOutcome::kRefused) {
     reporter_.Error(where,
                     "the list is full (16380 lines); the entry was not added");
@@ -169,26 +209,16 @@ EditOutcome EditSession::Apply(const EditCommand& command,
   return outcome;
 }
 
-// A run that made the last edit alone would have saved the list, and the
-// run of the next edit would read it back: before the next edit, the lines
-// must be what that reading would give, so that many edits in one session
-// leave the list that as many runs would.
-// Lines and their CR LF separators read back as they were in every case
-// but one: a list of empty lines only, which its first CR LF, taken for the
-// partner of a line end before the first line, shortens by one.
-void EditSession::AsIfReadAgain() {
-  OptionCollection& list = *list_;
-  int count = list.ItemCount();
-  for (int i = 0; i < count; ++i) {
-    if (list.ItemAt(i) != nullptr) return;
-  }
-  if (count > 0) list.TakeLine(count - 1);
-}
-
 SaveStatus EditSession::Save(bool backup) {
   SaveStatus status =
       list_->WriteListFile(file_system_, lock_.get(), backup, wait_seconds_);
   if (status == SaveStatus::kFailed) reporter_.Error(path_, list_->save_error());
+  // Nothing may be asked of the heap once the list is saved, unless to say
+  // what was done.
+  if (status == SaveStatus::kWritten && reporter_.verbose() &&
+      list_->load_status() == LoadStatus::kMissing) {
+    reporter_.Done(path_, "the list did not exist: created");
+  }
   return status;
 }
 

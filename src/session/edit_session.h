@@ -77,7 +77,6 @@ class EditSession {
                        bool* keep_continuation);
   // Puts the new entry in, or replaces or removes the old one.
   EditOutcome Place(const EditCommand& command, const EntryRequest& request);
-  void AsIfReadAgain();
 
   FileSystem& file_system_;
   Reporter& reporter_;

@@ -135,7 +135,7 @@ TEST(ListFileTest, SaveThroughSymlinkUpdatesTheTargetAndKeepsTheLink) {
   };
   const Case cases[] = {
       {"existing target", "a\r\nb", "a\r\nb\r\nc"},
-      {"dangling link", nullptr, "c"},
+      {"dangling link", nullptr, "c\r\n"},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
@@ -217,7 +217,7 @@ TEST(ListFileTest, LongFileNameIsCreatedWhole) {
   list.AddLine("x");
   EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile(SystemFileSystem()));
   EXPECT_EQ(name + "\n", ListDirectory(dir.path()));
-  EXPECT_EQ("x", ReadFileBytes(path));
+  EXPECT_EQ("x\r\n", ReadFileBytes(path));
 }
 
 // Saving fetches each line through the overridable ItemAt.

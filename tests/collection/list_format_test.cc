@@ -32,10 +32,12 @@ Split SplitAndJoin(const std::string& bytes) {
       },
       &split.tail);
   EXPECT_EQ(SplitResult::kOkay, result.status);
+  LineEnds ends = LineEndsOf(result, texts.empty() ? nullptr : texts.front(),
+                             texts.empty() ? nullptr : texts.back());
   JoinListLines(
       static_cast<int>(texts.size()),
       [&](int i) { return texts[static_cast<std::size_t>(i)]; }, split.tail,
-      [&](const char* data, std::size_t size) {
+      ends, [&](const char* data, std::size_t size) {
         split.joined.append(data, size);
         return true;
       });
@@ -53,7 +55,13 @@ TEST(ListFormat, BytesToLinesAndBack) {
       {"", {}, "", ""},
       {"abc", {"abc"}, "", "abc"},
       {"abc\r\ndef\r\n", {"abc", "def", "<null>"}, "", "abc\r\ndef\r\n"},
-      {"abc\ndef\n", {"abc", "def"}, "", "abc\r\ndef"},
+      // A list of LF line ends keeps them, and its final one; the same for
+      // CR; a list of mixed line ends is written with CR LF.
+      {"abc\ndef\n", {"abc", "def"}, "", "abc\ndef\n"},
+      {"abc\ndef", {"abc", "def"}, "", "abc\ndef"},
+      {"abc\n\n", {"abc", "<null>"}, "", "abc\n\n"},
+      {"abc\rdef\r", {"abc", "def"}, "", "abc\rdef\r"},
+      {"abc\r\ndef\n", {"abc", "def"}, "", "abc\r\ndef\r\n"},
       {"abc\r\n\ndef", {"abc", "<null>", "def"}, "", "abc\r\n\r\ndef"},
       {"abc\n\r\rdef", {"abc", "<null>", "def"}, "", "abc\r\n\r\ndef"},
       {"\r\n", {"<null>"}, "", ""},
@@ -62,7 +70,7 @@ TEST(ListFormat, BytesToLinesAndBack) {
       {"abc\r\n\x1Axyz", {"abc", "<null>"}, "\x1Axyz", "abc\r\n\x1Axyz"},
       {"abc\x1A", {"abc"}, "\x1A", "abc\x1A"},
       {"\x1A\x1A", {}, "\x1A\x1A", "\x1A\x1A"},
-      {"abc\r\x1A", {"abc"}, "\x1A", "abc\x1A"},
+      {"abc\r\x1A", {"abc"}, "\x1A", "abc\r\x1A"},
       {"a\x1A\r\nb\r\n", {"a"}, "\x1A\r\nb\r\n", "a\x1A\r\nb\r\n"},
       {"\t a\xFF\r\n\x7F", {"\t a\xFF", "\x7F"}, "", "\t a\xFF\r\n\x7F"},
   };
@@ -97,7 +105,7 @@ TEST(ListFormat, JoinHandsOnBlocksAndStopsWhenTheSinkRefuses) {
   int blocks = 0;
   EXPECT_TRUE(JoinListLines(
       3000, [&](int i) { return lines[static_cast<std::size_t>(i)].c_str(); },
-      "\x1Atail",
+      "\x1Atail", LineEnds(),
       [&](const char* data, std::size_t size) {
         EXPECT_LE(size, 64u * 1024 + kMaxLineLength + 2);
         ++blocks;
@@ -108,7 +116,7 @@ TEST(ListFormat, JoinHandsOnBlocksAndStopsWhenTheSinkRefuses) {
   EXPECT_EQ(3, blocks);
   EXPECT_FALSE(JoinListLines(
       3000, [&](int i) { return lines[static_cast<std::size_t>(i)].c_str(); },
-      "", [](const char*, std::size_t) { return false; }));
+      "", LineEnds(), [](const char*, std::size_t) { return false; }));
 }
 
 }  // namespace

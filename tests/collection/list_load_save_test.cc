@@ -69,9 +69,14 @@ TEST(ListLoadSaveTest, BytesBecomeLinesAndLinesBecomeBytes) {
        "abc\r\n\r\n",
        {"abc", "<null>", "<null>"},
        "abc\r\n\r\n"},
-      {"LF lines", "abc\ndef\n", {"abc", "def"}, "abc\r\ndef"},
-      {"LF LF", "abc\n\n", {"abc", "<null>"}, "abc\r\n"},
-      {"CR lines", "abc\rdef\r", {"abc", "def"}, "abc\r\ndef"},
+      // A list whose line ends are all LF (or all CR) keeps them, and its
+      // final one.
+      {"LF lines", "abc\ndef\n", {"abc", "def"}, "abc\ndef\n"},
+      {"LF LF", "abc\n\n", {"abc", "<null>"}, "abc\n\n"},
+      {"LF lines, no final one", "abc\ndef", {"abc", "def"}, "abc\ndef"},
+      {"CR lines", "abc\rdef\r", {"abc", "def"}, "abc\rdef\r"},
+      {"mixed, a final LF", "abc\r\ndef\n", {"abc", "def"},
+       "abc\r\ndef\r\n"},
       // One partner byte completes a line end; the next is a line of its own.
       {"LF after CR LF is a blank line",
        "abc\r\n\ndef",
@@ -375,18 +380,18 @@ TEST(ListLoadSaveTest, MissingFileGivesAnEmptyChangedListCreatedOnSave) {
   EXPECT_EQ("files.bbs\n", fs.List("."));
 }
 
-TEST(ListLoadSaveTest, SavedLinesAreJoinedByCrLf) {
+// A new list's lines are joined and ended by CR LF, so that what is
+// appended to it later starts a line of its own.
+TEST(ListLoadSaveTest, ANewListsLinesAreEndedByCrLf) {
   struct Case {
     const char* name;
     std::vector<const char*> lines;
     std::string saved;
   };
   const Case cases[] = {
-      {"one line", {"only"}, "only"},
-      {"null line in the middle", {"a", nullptr, "b"}, "a\r\n\r\nb"},
-      {"null last line", {"a", nullptr}, "a\r\n"},
-      {"null first line", {nullptr, "b"}, "\r\nb"},
-      {"two null lines", {nullptr, nullptr}, "\r\n"},
+      {"one line", {"only"}, "only\r\n"},
+      {"null line in the middle", {"a", nullptr, "b"}, "a\r\n\r\nb\r\n"},
+      {"null first line", {nullptr, "b"}, "\r\nb\r\n"},
   };
   for (const Case& c : cases) {
   MemoryFileSystem fs;
@@ -410,7 +415,7 @@ TEST(ListLoadSaveTest, EmptyFileIsCleanAndSavesItsNewLines) {
   list.AddLine("lines");
   list.set_clean(false);
   EXPECT_EQ(SaveStatus::kWritten, list.WriteListFile(fs));
-  EXPECT_EQ("new\r\nlines", fs.ReadFile(path));
+  EXPECT_EQ("new\r\nlines\r\n", fs.ReadFile(path));
 }
 
 TEST(ListLoadSaveTest, EmptyNameLoadsNothingAndSavesNothing) {

@@ -312,8 +312,9 @@ TEST(DriverEntryLine, NameFieldOfTwelveThenOneBlankPerWord) {
     Result result = RunWith(words);
     EXPECT_EQ(1, result.status);
     EXPECT_EQ(std::string(kBannerLine) + "Adding to group .\r\n", result.out);
-    // An empty list takes the entry line as its only line.
-    EXPECT_EQ(c.line, ReadFileBytes(list));
+    // An empty list takes the entry line as its only line, ended as a new
+    // list's lines are.
+    EXPECT_EQ(c.line + "\r\n", ReadFileBytes(list));
     EXPECT_EQ(c.cut ? "fbrenew: " + list + kCutWarning : "", result.err);
   }
 }
@@ -325,7 +326,7 @@ TEST(DriverWords, ListFileNameIsTakenWhole) {
   EXPECT_EQ(1, result.status);
   EXPECT_EQ("", result.err);
   EXPECT_EQ(name + "\n", ListDirectory(dir.path()));
-  EXPECT_EQ("NEW.ZIP      new", ReadFileBytes(dir.File(name)));
+  EXPECT_EQ("NEW.ZIP      new\r\n", ReadFileBytes(dir.File(name)));
 }
 
 TEST(DriverWords, OldNameIsTakenWhole) {
@@ -497,10 +498,10 @@ TEST(DriverStatus, ZeroUnchangedOneWrittenTwoRefused) {
       {"old name not listed, no new name", kFile, "files.bbs", {"MISSING.ZIP"},
        0, "", kList, nullptr},
       {"missing list: add creates it", kMissing, "files.bbs",
-       {"/", "NEW.ZIP", "n"}, 1, "Adding to group .\r\n", "NEW.ZIP      n",
+       {"/", "NEW.ZIP", "n"}, 1, "Adding to group .\r\n", "NEW.ZIP      n\r\n",
        nullptr},
       {"missing list: replace creates it", kMissing, "files.bbs",
-       {"OLD.ZIP", "NEW.ZIP", "n"}, 1, "", "NEW.ZIP      n", nullptr},
+       {"OLD.ZIP", "NEW.ZIP", "n"}, 1, "", "NEW.ZIP      n\r\n", nullptr},
       {"missing list: remove creates it empty", kMissing, "files.bbs",
        {"OLD.ZIP"}, 1, "", "", nullptr},
       {"missing list: /CLEAN creates it empty", kMissing, "files.bbs",

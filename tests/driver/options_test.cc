@@ -49,10 +49,10 @@ TEST(Options, ShortLongJoinedAndValued) {
        false, 30, ""},
       {{"--version", "x"}, OptionsOutcome::kVersion, 0, nullptr, false, false,
        false, 30, ""},
-      {{"-x", "files.bbs"}, OptionsOutcome::kUsageError, 0, nullptr, false,
-       false, false, 30, "unknown option '-x'"},
-      {{"-nx"}, OptionsOutcome::kUsageError, 0, nullptr, true, false, false,
-       30, "unknown option '-nx'"},
+      {{"-y", "files.bbs"}, OptionsOutcome::kUsageError, 0, nullptr, false,
+       false, false, 30, "unknown option '-y'"},
+      {{"-ny"}, OptionsOutcome::kUsageError, 0, nullptr, true, false, false,
+       30, "unknown option '-ny'"},
       {{"--dry-run=yes"}, OptionsOutcome::kUsageError, 0, nullptr, false,
        false, false, 30, "unknown option '--dry-run=yes'"},
       {{"-f"}, OptionsOutcome::kUsageError, 0, nullptr, false, false, false,
@@ -107,12 +107,37 @@ TEST(CommandsFile, LinesWordsCommentsAndLineEnds) {
   EXPECT_EQ((std::vector<std::string>{"NODELIST.001", "NODELIST.008", "day", "8"}),
             lines[0].words);
   EXPECT_EQ(6, lines[1].line_number);
-  EXPECT_EQ((std::vector<std::string>{"/3", "a\tb.zip", "x"}), lines[1].words);
+  // Tabs separate words as blanks do.
+  EXPECT_EQ((std::vector<std::string>{"/3", "a", "b.zip", "x"}), lines[1].words);
   // A CR that ends no line stays in its word.
   EXPECT_EQ((std::vector<std::string>{"A.ZIP\rB"}), lines[2].words);
   EXPECT_EQ(8, lines[3].line_number);
   EXPECT_EQ((std::vector<std::string>{"last", "without", "end"}), lines[3].words);
   EXPECT_TRUE(SplitCommandsFile("").empty());
+}
+
+TEST(CommandsFile, QuotesKeepBlanksInOneWord) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/ \"MY FILE.ZIP\" A file", {"/", "MY FILE.ZIP", "A", "file"}, ""},
+      {"OLD.ZIP \"NEW\tONE.ZIP\"", {"OLD.ZIP", "NEW\tONE.ZIP"}, ""},
+      {"/ A.ZIP The \"best\" game", {"/", "A.ZIP", "The", "best", "game"}, ""},
+      {"/ A.ZIP say\" \"so", {"/", "A.ZIP", "say so"}, ""},
+      {"/ A.ZIP \"\"", {"/", "A.ZIP", ""}, ""},
+      {"/ \"MY FILE.ZIP A file", {}, "a double quote is not closed"},
+      {"\xEF\xBB\xBFOLD.ZIP", {"OLD.ZIP"}, ""},  // a byte-order mark
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<CommandsFileLine> lines = SplitCommandsFile(c.line);
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(c.words, lines[0].words);
+    EXPECT_EQ(c.error, lines[0].error);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,49 @@ TEST(E2eDailyUse, AQuotedPathWithBlanksIsOneWord) {
   EXPECT_EQ("My Files\n", ListDirectory(dir.path()));
 }
 
+// An upload script appends with `echo ... >> files.bbs`: the list keeps its
+// own line ends, and its last line stays ended.
+TEST(E2eDailyUse, TheListKeepsItsLineEndsAndItsFinalOne) {
+  struct Case {
+    const char* name;
+    const char* before;  // null: no list yet
+    std::vector<std::string> edit;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"LF list, first entry removed", "A.ZIP one\nB.ZIP two\n", {"A.ZIP"},
+       "B.ZIP two\n"},
+      {"LF list, an entry added", "A.ZIP one\nB.ZIP two\n",
+       {"/", "C.ZIP", "three"}, "A.ZIP one\nB.ZIP two\nC.ZIP        three\n"},
+      {"LF list, last entry replaced", "A.ZIP one\nB.ZIP two\n",
+       {"B.ZIP", "D.ZIP", "four"}, "A.ZIP one\nD.ZIP        four\n"},
+      {"CR list", "A.ZIP one\rB.ZIP two\r", {"A.ZIP"}, "B.ZIP two\r"},
+      {"CR LF list", "A.ZIP one\r\nB.ZIP two\r\n", {"/", "C.ZIP", "c"},
+       "A.ZIP one\r\nB.ZIP two\r\nC.ZIP        c\r\n"},
+      {"a new list", nullptr, {"/", "A.ZIP", "a"}, "A.ZIP        a\r\n"},
+      {"an empty list", "", {"/", "A.ZIP", "a"}, "A.ZIP        a\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    if (c.before != nullptr) WriteFileBytes(dir.File("files.bbs"), c.before);
+    std::vector<std::string> arguments = {"files.bbs"};
+    arguments.insert(arguments.end(), c.edit.begin(), c.edit.end());
+    RunResult result = RunProgram(arguments, dir.path());
+    EXPECT_EQ(1, result.status) << result.err;
+    EXPECT_EQ(c.after, ReadFileBytes(dir.File("files.bbs")));
+  }
+  // A one-line change of an LF list is a one-line diff.
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), "A.ZIP one\nB.ZIP two\nC.ZIP three\n");
+  RunResult dry =
+      RunProgram({"-n", "files.bbs", "B.ZIP", "N.ZIP", "new"}, dir.path());
+  EXPECT_EQ(std::string(kBanner) +
+                "--- files.bbs\n+++ files.bbs\n@@ -1,3 +1,3 @@\n A.ZIP one\n"
+                "-B.ZIP two\n+N.ZIP        new\n C.ZIP three\n",
+            dry.out);
+}
+
 TEST(E2eDailyUse, AnEmptyShellVariableIsAUsageErrorNotAShift) {
   // LIST="" in a script: the words after it must not move up one place.
   ScopedTempDir dir;
@@ -51,7 +94,7 @@ TEST(E2eDailyUse, DoubleDashEndsTheOptions) {
   EXPECT_EQ("fbrenew: usage: unknown option '-odd.bbs'\n", result.err);
   result = RunProgram({"--", "-odd.bbs", "/", "NEW.ZIP", "n"}, dir.path());
   EXPECT_EQ(1, result.status);
-  EXPECT_EQ("NEW.ZIP      n", ReadFileBytes(dir.File("-odd.bbs")));
+  EXPECT_EQ("NEW.ZIP      n\r\n", ReadFileBytes(dir.File("-odd.bbs")));
 }
 
 TEST(E2eDailyUse, LongNamesAreNeverCut) {
@@ -63,11 +106,11 @@ TEST(E2eDailyUse, LongNamesAreNeverCut) {
                                  "TEMPERATURE_SYSTEM_V2.INO", "new", "sketch"},
                                 dir.path());
   EXPECT_EQ(1, result.status);
-  EXPECT_EQ("TEMPERATURE_SYSTEM_V2.INO new sketch", ReadFileBytes(list));
+  EXPECT_EQ("TEMPERATURE_SYSTEM_V2.INO new sketch\n", ReadFileBytes(list));
   // Cut to 12 characters, the old name would have matched this entry.
   result = RunProgram({"files.bbs", "TEMPERATURE_SYSTEM.INO"}, dir.path());
   EXPECT_EQ(0, result.status);
-  EXPECT_EQ("TEMPERATURE_SYSTEM_V2.INO new sketch", ReadFileBytes(list));
+  EXPECT_EQ("TEMPERATURE_SYSTEM_V2.INO new sketch\n", ReadFileBytes(list));
 }
 
 TEST(E2eDailyUse, BlankLinesAddedByAUnixEditorAreKept) {
@@ -116,6 +159,178 @@ TEST(E2eDailyUse, WindowsGivesTheSystemsOwnMessage) {
   EXPECT_EQ(0u, result.err.rfind("fbrenew: CON: ", 0)) << result.err;
   EXPECT_EQ(std::string::npos, result.err.find("error 6")) << result.err;
   EXPECT_EQ(std::string::npos, result.err.find("Windows error")) << result.err;
+}
+
+// Runs on a list in a fresh directory; what a case expects of the run.
+struct RunCase {
+  const char* name;
+  std::string before;  // the list's bytes
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;  // after the banner
+  std::string err;
+  std::string after;  // the list's bytes
+};
+
+void ExpectRuns(const std::vector<RunCase>& cases) {
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFileBytes(dir.File("files.bbs"), c.before);
+    RunResult result = RunProgram(c.arguments, dir.path());
+    EXPECT_EQ(c.status, result.status);
+    EXPECT_EQ(c.out, result.out.substr(0, 3) == "FBR"
+                         ? result.out.substr(sizeof kBanner - 1)
+                         : "(no banner) " + result.out);
+    EXPECT_EQ(c.err, result.err);
+    EXPECT_EQ(c.after, ReadFileBytes(dir.File("files.bbs")));
+  }
+}
+
+const char kList[] =
+    "README.TXT   Read me first\r\nGAME.ZIP     A game\r\n| more game\r\n";
+
+// An option written after the list file is a mistake, not an entry's name;
+// -q keeps standard output empty for a usage error too.
+TEST(E2eDailyUse, OptionsAfterTheListFileAreUsageErrors) {
+  const std::string misplaced = "fbrenew: usage: '-b' is an option: options go "
+                                "before the list file\n";
+  ExpectRuns({
+      {"-b in the old name's place", kList,
+       {"files.bbs", "-b", "NODELIST.001", "NODELIST.008"}, 2, kUsage,
+       misplaced, kList},
+      {"--diz in the new name's place", kList,
+       {"files.bbs", "/", "--diz", "x.zip"}, 2, kUsage,
+       "fbrenew: usage: '--diz' is an option: options go before the list "
+       "file\n",
+       kList},
+      {"after --, a name may begin with -", kList,
+       {"--", "files.bbs", "/", "-b", "dash"}, 1, "Adding to group .\r\n", "",
+       std::string(kList) + "-b           dash\r\n"},
+      {"a description word may", kList,
+       {"files.bbs", "/", "X.ZIP", "-b"}, 1, "Adding to group .\r\n", "",
+       std::string(kList) + "X.ZIP        -b\r\n"},
+      {"-q before a usage error", kList, {"-q", "-y", "files.bbs"}, 2,
+       "(no banner) ", "fbrenew: usage: unknown option '-y'\n", kList},
+      {"-q before a bad --wait", kList, {"-q", "--wait", "-5", "files.bbs"},
+       2, "(no banner) ",
+       "fbrenew: usage: --wait needs a number of seconds, not '-5'\n", kList},
+  });
+}
+
+// -x: the old name is an entry's whole name, not the start of one. Without
+// it a nodelist job's prefix still matches.
+TEST(E2eDailyUse, ExactNamesForDeletionJobs) {
+  ExpectRuns({
+      {"README without -x removes README.TXT's entry", kList,
+       {"files.bbs", "README"}, 1, "", "",
+       "GAME.ZIP     A game\r\n| more game\r\n"},
+      {"README with -x removes nothing", kList, {"-x", "files.bbs", "README"},
+       0, "", "", kList},
+      {"GAME.Z with -x removes nothing", kList, {"-x", "files.bbs", "GAME.Z"},
+       0, "", "", kList},
+      {"the whole name, any case, with -x", kList,
+       {"--exact", "files.bbs", "game.zip"}, 1, "", "",
+       "README.TXT   Read me first\r\n"},
+      {"the spread 8.3 form with -x", "RG0930F .ZIP  Renegade\r\n",
+       {"-x", "files.bbs", "RG0930F.ZIP", "RG0930G.ZIP", "new"}, 1, "", "",
+       "RG0930G.ZIP  new\r\n"},
+  });
+}
+
+// -v says what each edit did, on standard output.
+TEST(E2eDailyUse, VerboseSaysWhatWasDone) {
+  ExpectRuns({
+      {"replaced", kList, {"-v", "files.bbs", "GAME", "GAME2.ZIP", "new"}, 1,
+       "fbrenew: files.bbs: replaced GAME.ZIP at line 2 by GAME2.ZIP (1 "
+       "continuation line removed with it)\n",
+       "", "README.TXT   Read me first\r\nGAME2.ZIP    new\r\n"},
+      {"removed", kList, {"-v", "files.bbs", "README.TXT"}, 1,
+       "fbrenew: files.bbs: removed README.TXT at line 1\n", "",
+       "GAME.ZIP     A game\r\n| more game\r\n"},
+      {"not listed, added instead", kList,
+       {"-v", "files.bbs", "OLD.ZIP", "NEW.ZIP", "n"}, 1,
+       "fbrenew: files.bbs: OLD.ZIP is not listed: added NEW.ZIP at line 4\n",
+       "", std::string(kList) + "NEW.ZIP      n\r\n"},
+      {"not listed, nothing to do", kList, {"-v", "files.bbs", "OLD.ZIP"}, 0,
+       "fbrenew: files.bbs: OLD.ZIP is not listed: nothing removed\n", "",
+       kList},
+      {"no such group", kList, {"-v", "files.bbs", "/5", "NEW.ZIP", "n"}, 1,
+       "Adding to group 5.\r\nfbrenew: files.bbs: there is no group 5: added "
+       "NEW.ZIP at line 4, below the last entry\n",
+       "", std::string(kList) + "NEW.ZIP      n\r\n"},
+      {"-q wins over -v", kList, {"-qv", "files.bbs", "README.TXT"}, 1,
+       "(no banner) ", "", "GAME.ZIP     A game\r\n| more game\r\n"},
+  });
+  ScopedTempDir dir;
+  RunResult created =
+      RunProgram({"-v", "new.bbs", "/", "A.ZIP", "a"}, dir.path());
+  EXPECT_EQ(std::string(kBanner) +
+                "Adding to group .\r\nfbrenew: new.bbs: added A.ZIP at line "
+                "1\nfbrenew: new.bbs: the list did not exist: created\n",
+            created.out);
+}
+
+// A byte-order mark that an editor put at the start of the list stays, but
+// is no part of the first entry's name; one at the start of a commands
+// file is skipped.
+TEST(E2eDailyUse, AByteOrderMarkIsNoPartOfTheFirstName) {
+  const std::string bom = "\xEF\xBB\xBF";
+  ExpectRuns({
+      {"the first entry replaced", bom + kList,
+       {"files.bbs", "README.TXT", "READ2.TXT", "r"}, 1, "", "",
+       bom + "READ2.TXT    r\r\nGAME.ZIP     A game\r\n| more game\r\n"},
+      {"the first entry removed", bom + kList, {"files.bbs", "README.TXT"}, 1,
+       "", "", bom + "GAME.ZIP     A game\r\n| more game\r\n"},
+  });
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), kList);
+  WriteFileBytes(dir.File("cmds.txt"), bom + "GAME.ZIP\r\n");
+  RunResult run = RunProgram({"-f", "cmds.txt", "files.bbs"}, dir.path());
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("README.TXT   Read me first\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
+}
+
+// A commands file's words are split as a shell splits a line; a name with
+// blanks is written in quotes, and found by its name again.
+TEST(E2eDailyUse, CommandsFileWordsAndNamesWithBlanks) {
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), kList);
+  WriteFileBytes(dir.File("add.txt"),
+                 "/\t\"MY FILE.ZIP\"\tA file\n/ TAB.ZIP\tTabbed  words\n");
+  RunResult run = RunProgram({"-f", "add.txt", "files.bbs"}, dir.path());
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ(std::string(kList) +
+                "\"MY FILE.ZIP\" A file\r\nTAB.ZIP      Tabbed words\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
+  WriteFileBytes(dir.File("del.txt"), "\"my file.zip\"\n");
+  run = RunProgram({"-f", "del.txt", "files.bbs"}, dir.path());
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ(std::string(kList) + "TAB.ZIP      Tabbed words\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
+  WriteFileBytes(dir.File("bad.txt"), "/ \"OPEN.ZIP x\nOLD.ZIP -b\n");
+  run = RunProgram({"-f", "bad.txt", "files.bbs"}, dir.path());
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("fbrenew: bad.txt:1: a double quote is not closed\n", run.err);
+  WriteFileBytes(dir.File("bad.txt"), "OLD.ZIP -b\n");
+  run = RunProgram({"-f", "bad.txt", "files.bbs"}, dir.path());
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(
+      "fbrenew: bad.txt:1: '-b' is an option: options go before the list "
+      "file\n",
+      run.err);
+}
+
+// On Windows "/Q" is how the system's own programs take a switch: as a list
+// file it is a mistake, not a list at the root of the drive.
+TEST(E2eDailyUse, WindowsTakesASlashWordForASwitch) {
+  if (!TestingWindowsBuild()) GTEST_SKIP() << "a switch word: Windows only";
+  ScopedTempDir dir;
+  RunResult run = RunProgram({"/Q", "files.bbs", "OLD.ZIP"}, dir.path());
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("fbrenew: usage: '/Q' is no list file: options begin with -\n",
+            run.err);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(E2eDescriptions, ADescriptionFromStandardInput) {
   RunResult run = RunProgram({"-d", "-", "files.bbs", "/", "NEW.ZIP"}, dir.path(),
                              "first line\nsecond line\n");
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ("NEW.ZIP      first line\r\n             | second line",
+  EXPECT_EQ("NEW.ZIP      first line\r\n             | second line\r\n",
             ReadFileBytes(dir.File("files.bbs")));
 }
 
@@ -256,7 +256,7 @@ TEST(E2eDescriptions, TheListsCharacterSet) {
   RunResult run = RunProgram(arguments, dir.path());
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("", run.err);
-  EXPECT_EQ("CAFE.ZIP     caf\x82", ReadFileBytes(dir.File("files.bbs")));
+  EXPECT_EQ("CAFE.ZIP     caf\x82\r\n", ReadFileBytes(dir.File("files.bbs")));
   // A character CP437 lacks becomes '?', with a warning.
   const std::string euro = windows ? "5\x80" : "5\xE2\x82\xAC";
   run = RunProgram({"--charset=cp437", "files.bbs", "/", "EURO.ZIP", euro},
@@ -264,7 +264,7 @@ TEST(E2eDescriptions, TheListsCharacterSet) {
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("fbrenew: files.bbs: 1 character not in cp437 written as '?'\n",
             run.err);
-  EXPECT_EQ("CAFE.ZIP     caf\x82\r\nEURO.ZIP     5?",
+  EXPECT_EQ("CAFE.ZIP     caf\x82\r\nEURO.ZIP     5?\r\n",
             ReadFileBytes(dir.File("files.bbs")));
   run = RunProgram({"-C", "cp999", "files.bbs", "/", "X.ZIP"}, dir.path());
   EXPECT_EQ(2, run.status);
@@ -280,7 +280,7 @@ TEST(E2eDescriptions, AFileIdDizIsCp437AndConvertedToTheListsCharset) {
       dir.path());
   EXPECT_EQ(1, run.status) << run.err;
   EXPECT_EQ("ART.ZIP      \xE2\x96\x88\xE2\x96\x93 caf\xC3\xA9 "
-            "\xE2\x96\x93\xE2\x96\x88",
+            "\xE2\x96\x93\xE2\x96\x88\r\n",
             ReadFileBytes(dir.File("files.bbs")));
 }
 

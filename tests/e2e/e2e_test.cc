@@ -105,7 +105,7 @@ TEST(E2eReplace, ReplacesRemovesOrAppends) {
       {"old entry missing, no new name: untouched", kNodelistList,
        {"files.bbs", "OLD.ZIP"}, "", 0, kNodelistList, ""},
       {"missing list file is created", nullptr,
-       {"files.bbs", "OLD.ZIP", "NEW.ZIP", "new"}, "", 1, "NEW.ZIP      new",
+       {"files.bbs", "OLD.ZIP", "NEW.ZIP", "new"}, "", 1, "NEW.ZIP      new\r\n",
        ""},
       {"long new name kept whole", "A.ZIP a",
        {"files.bbs", "a.zip", "VERYLONGNAME.ZIP", "x"}, "", 1,
@@ -175,7 +175,7 @@ TEST(E2eAdd, EveryAddForm) {
        ""},
       {"add to a missing list creates it", nullptr,
        {"files.bbs", "/S3", "game.zip", "A", "game"},
-       "Adding to group 3.\r\n", 1, "game.zip     A game", ""},
+       "Adding to group 3.\r\n", 1, "game.zip     A game\r\n", ""},
   };
   for (const Case& c : cases) RunCase(c);
 }
@@ -210,7 +210,7 @@ TEST(E2eOtherPaths, DescriptionCutAt201WithWarning) {
   EXPECT_EQ(1, result.status);
   std::string expected = "NEW.ZIP      " + word + " " + std::string(37, 'w');
   ASSERT_EQ(201u, expected.size());
-  EXPECT_EQ(expected, ReadFileBytes(dir.File("files.bbs")));
+  EXPECT_EQ(expected + "\r\n", ReadFileBytes(dir.File("files.bbs")));
   EXPECT_EQ(
       "fbrenew: files.bbs: description cut: the entry line is full at 201 "
       "characters\n",

@@ -582,7 +582,7 @@ TEST(E2eLinks, DanglingSymbolicLinkCreatesItsTarget) {
   RunResult result =
       RunProgram({"files.bbs", "/", "NEW.ZIP", "new"}, dir.path());
   EXPECT_EQ(1, result.status) << result.err;
-  EXPECT_EQ("NEW.ZIP      new", ReadFileBytes(dir.File("lists/new.bbs")));
+  EXPECT_EQ("NEW.ZIP      new\r\n", ReadFileBytes(dir.File("lists/new.bbs")));
   EXPECT_EQ("lists/new.bbs", LinkText(dir.File("files.bbs")));
   EXPECT_EQ("new.bbs\n", ListDirectory(dir.File("lists")));
 }

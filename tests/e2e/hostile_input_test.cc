@@ -134,8 +134,9 @@ TEST(E2eHostileInput, ALargeFileThatIsNoListStopsTheReadingEarly) {
       file.put('x');
     }
     RunOptions options;
-    // The list's memory would be its size if it were read whole.
-    options.limits = {{RLIMIT_AS, 160ull << 20}};
+    // The list's memory would be its size if it were read whole. (Wine
+    // itself cannot start under such a limit.)
+    if (!TestingWindowsBuild()) options.limits = {{RLIMIT_AS, 160ull << 20}};
     RunResult result =
         RunProgram({"files.bbs", "/", "N.ZIP", "n"}, dir.path(), options);
     EXPECT_EQ(2, result.status);
@@ -154,12 +155,14 @@ TEST(E2eHostileInput, AnEntryTooLongToBeReadBackIsRefused) {
     const char* where;
   };
   const Case cases[] = {
+      {{"-f", "cmds.txt", "files.bbs"}, "cmds.txt:1"},
       {{"files.bbs", "/", huge}, "files.bbs"},
       {{"files.bbs", "A.ZIP", huge, "d"}, "files.bbs"},
-      {{"-f", "cmds.txt", "files.bbs"}, "cmds.txt:1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
+    // A Windows command line holds at most 32767 characters.
+    if (TestingWindowsBuild() && c.arguments[0] != "-f") continue;
     RunResult result = RunProgram(c.arguments, dir.path());
     EXPECT_EQ(2, result.status);
     EXPECT_EQ(std::string("fbrenew: ") + c.where +

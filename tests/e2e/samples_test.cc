@@ -47,6 +47,20 @@ std::vector<std::string> Lines(const std::string& bytes, bool crlf) {
   return lines;
 }
 
+// `lines` written back as the program writes the list `original`: in its
+// own line ends, keeping an LF list's final LF.
+std::string JoinAs(const std::vector<std::string>& lines,
+                   const std::string& original, bool crlf) {
+  std::string end = crlf ? "\r\n" : "\n";
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) bytes += end;
+    bytes += lines[i];
+  }
+  if (!crlf && !original.empty() && original.back() == '\n') bytes += end;
+  return bytes;
+}
+
 bool IsContinuation(const std::string& line) {
   std::string::size_type first = line.find_first_not_of(" \t");
   return first != std::string::npos && line[first] == '|';
@@ -90,7 +104,9 @@ TEST_F(E2eSamples, ReplaceChangesOnlyTheEntryAndItsContinuations) {
         {"files.bbs", old_name, "NEWFILE.ZIP", "New", "file"}, dir.path());
     EXPECT_EQ(1, result.status) << result.err;
     EXPECT_EQ("", result.err);
-    EXPECT_EQ(Join(expected), ReadFileBytes(dir.File("files.bbs")));
+    // Byte for byte the list, in its own line ends, but for the entry.
+    EXPECT_TRUE(JoinAs(expected, original, crlf) ==
+                ReadFileBytes(dir.File("files.bbs")));
   }
 }
 
@@ -109,16 +125,16 @@ TEST_F(E2eSamples, AddInsertsExactlyOneLine) {
           {"files.bbs", group, "NEWFILE.ZIP", "New", "file"}, dir.path());
       EXPECT_EQ(1, result.status) << result.err;
       std::string after = ReadFileBytes(dir.File("files.bbs"));
-      std::vector<std::string> after_lines = Lines(after, true);
+      std::vector<std::string> after_lines = Lines(after, crlf);
       ASSERT_EQ(lines.size() + 1, after_lines.size());
       auto inserted = std::find(after_lines.begin(), after_lines.end(),
                                 std::string(kEntry));
       ASSERT_NE(after_lines.end(), inserted);
       after_lines.erase(inserted);
       EXPECT_EQ(lines, after_lines);
-      if (crlf) {
-        EXPECT_EQ(original.size() + sizeof kEntry - 1 + 2, after.size());
-      }
+      // Only the entry and its line end, in the list's own line ends.
+      EXPECT_EQ(original.size() + sizeof kEntry - 1 + (crlf ? 2 : 1),
+                after.size());
     }
   }
 }

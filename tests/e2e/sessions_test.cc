@@ -285,7 +285,7 @@ TEST(E2eDryRun, NothingToChangeShowsNoDiffAndANewListIsNotCreated) {
   EXPECT_EQ(1, created.status);
   EXPECT_EQ(std::string(kBanner) +
                 "Adding to group .\r\n--- files.bbs\n+++ files.bbs\n@@ -0,0 +1 @@\n"
-                "+A.ZIP        a\n\\ No newline at end of file\n",
+                "+A.ZIP        a\r\n",
             created.out);
   EXPECT_EQ("", ListDirectory(empty.path()));
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
@@ -24,6 +25,11 @@ namespace {
 #define SKIP_ON_WINDOWS_BUILD()                                 \
   if (TestingWindowsBuild()) {                                  \
     GTEST_SKIP() << "POSIX processes and flock: Linux only"; \
+  }
+
+#define SKIP_UNLESS_WINDOWS_BUILD()                                    \
+  if (!TestingWindowsBuild()) {                                        \
+    GTEST_SKIP() << "Windows names and sharing: the Windows build only"; \
   }
 
 std::string Entry(const char* stem, int i) {
@@ -107,6 +113,63 @@ TEST(E2eSharedList, RunsStartedTogetherKeepEveryEdit) {
   EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));
   RecordProperty("runs", static_cast<int>(runs.size()));
   RecordProperty("longest_wait_ms", static_cast<int>(longest * 1000));
+}
+
+// Windows takes one file by many names: the case of its letters, dots and
+// blanks at its end. Runs that name it differently still take turns.
+TEST(E2eSharedList, EverySpellingOfAListSharesItsLock) {
+  SKIP_UNLESS_WINDOWS_BUILD();
+  ScopedTempDir dir;
+  const std::string name = "Download Area List.bbs";
+  WriteFileBytes(dir.File(name), "A.ZIP a\r\n");
+  const std::string spellings[] = {name, "DOWNLOAD AREA LIST.BBS", name + ".",
+                                   name + " ", "download area list.bbs.."};
+  std::vector<std::vector<std::string>> runs;
+  for (int i = 0; i < 10; ++i) {
+    runs.push_back({spellings[i % 5], "/", Entry("ADD", i), "added"});
+  }
+  std::vector<RunResult> results = RunTogether(runs, dir.path());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(1, results[i].status) << "run " << i << ": " << results[i].err;
+  }
+  std::string list = ReadFileBytes(dir.File(name));
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(Contains(list, Entry("ADD", i) + "   added\r\n"))
+        << Entry("ADD", i) << " lost";
+  }
+  EXPECT_EQ(name + "\n", ListDirectory(dir.path()));
+}
+
+// Another Windows program reading the list (a door, a virus scanner) holds
+// up the backup and the save for as long as --wait allows; and whatever a
+// killed run left beside the list goes, whatever its number.
+TEST(E2eSharedList, ABackupWaitsForAWindowsProgramReadingTheList) {
+  SKIP_UNLESS_WINDOWS_BUILD();
+  const char* hold_open = std::getenv("FBRENEW_TEST_HOLD_OPEN");
+  if (hold_open == nullptr) GTEST_SKIP() << "FBRENEW_TEST_HOLD_OPEN not set";
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), "A.ZIP a\r\n");
+  WriteFileBytes(dir.File(".files.bbs.fbrenew-000003"), "left");
+  WriteFileBytes(dir.File(".files.bbs.fbrenew-000012"), "left");
+  std::thread reader([&] {
+    RunOptions options;
+    options.wrapper = {"sh", "-c", "exec wine \"$0\" files.bbs 3", hold_open,
+                       "#"};
+    RunProgram({}, dir.path(), options);
+  });
+  for (int i = 0; i < 600 && !FileExists(dir.File("files.bbs.held")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(FileExists(dir.File("files.bbs.held")));
+  RunResult run = RunProgram({"-b", "--wait", "30", "files.bbs", "/", "B.ZIP",
+                              "b"},
+                             dir.path());
+  reader.join();
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ("A.ZIP a\r\nB.ZIP        b\r\n", ReadFileBytes(dir.File("files.bbs")));
+  EXPECT_EQ("A.ZIP a\r\n", ReadFileBytes(dir.File("files.bak")));
+  EXPECT_EQ("files.bak\nfiles.bbs\n", ListDirectory(dir.path()));
 }
 
 TEST(E2eSharedList, RunsKilledAtRandomLoseNoOtherEdit) {

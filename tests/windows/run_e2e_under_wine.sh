@@ -87,6 +87,7 @@ echo "test-windows: the unit tests pass under wine"
 # follow each other closely, and ends by itself 3 seconds after the last.
 status=0
 FBRENEW_TEST_WINDOWS=1 FBRENEW_TEST_PROGRAM="wine $exe" \
+  FBRENEW_TEST_HOLD_OPEN="$windows_build/hold_open.exe" \
   timeout 3600 "${cp1252[@]}" "$tests" "${@:3}" || status=$?
 timeout 60 wineserver -w || true
 [ "$status" -eq 0 ] || fail "end-to-end tests of $exe under wine (status $status)"
