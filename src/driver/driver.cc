@@ -104,6 +104,8 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
     }
   }
   if (options.dry_run) {
+    // A save that would be refused is foreseen, with its message.
+    if (session.Changed() && !session.CheckSave()) return kExitFailed;
     // What the save would write, as a patch against the list as it is.
     if (session.Changed()) {
       reporter.real_out() << UnifiedDiff(session.original_bytes(),

@@ -68,8 +68,19 @@ std::string BackupName(const std::string& file_name) {
                 (extension[1] == 'b' || extension[1] == 'B') &&
                 (extension[2] == 'a' || extension[2] == 'A') &&
                 (extension[3] == 'k' || extension[3] == 'K');
-  if (is_bak) return file_name + ".bak";
-  return file_name.substr(0, dot) + ".bak";
+  // The backup's extension in the case of the list's: FILES.BBS, FILES.BAK.
+  bool upper = false;
+  for (std::size_t i = 1; i < extension.size(); ++i) {
+    char c = extension[i];
+    if (c >= 'a' && c <= 'z') {
+      upper = false;
+      break;
+    }
+    if (c >= 'A' && c <= 'Z') upper = true;
+  }
+  const char* bak = upper ? ".BAK" : ".bak";
+  if (is_bak) return file_name + bak;
+  return file_name.substr(0, dot) + bak;
 }
 
 Replacement::Replacement(FileSystem& file_system, ListLock* lock,
@@ -108,6 +119,19 @@ std::unique_ptr<Replacement> Replacement::Start(FileSystem& file_system,
       new Replacement(file_system, nullptr, target, 0));
   if (!replacement->Create(reason)) return nullptr;
   return replacement;
+}
+
+bool Replacement::Check(FileSystem& file_system, ListLock& lock,
+                        std::string* reason) {
+  if (file_system.CheckWritable(lock.target(), reason) != FileStatus::kOkay) {
+    return false;
+  }
+  const std::string directory = file_system.DirectoryOf(lock.target());
+  if (file_system.CheckWritable(directory, reason) == FileStatus::kDenied) {
+    *reason = "cannot create a file in directory " + directory + ": " + *reason;
+    return false;
+  }
+  return true;
 }
 
 bool Replacement::Create(std::string* reason) {

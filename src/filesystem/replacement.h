@@ -36,6 +36,11 @@ class Replacement {
   static std::unique_ptr<Replacement> Start(FileSystem& file_system,
                                             const std::string& path,
                                             std::string* reason);
+  // What Start would refuse, found without writing anything: a list the
+  // user may not write, a directory no file can be made in. False with the
+  // reason Start would give.
+  static bool Check(FileSystem& file_system, ListLock& lock,
+                    std::string* reason);
   ~Replacement();
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
@@ -79,9 +84,10 @@ class Replacement {
 int RemoveLeftovers(FileSystem& file_system, const std::string& path);
 
 // The name of the backup of a file named `file_name` (no directory part):
-// its extension replaced by ".bak" ("files.bbs" -> "files.bak"), ".bak" added to a name without one ("FILES" ->
-// "FILES.bak"), and a name that is itself a backup kept apart ("x.bak" ->
-// "x.bak.bak").
+// its extension replaced by ".bak" ("files.bbs" -> "files.bak"), in upper
+// case when the extension is ("FILES.BBS" -> "FILES.BAK"); ".bak" added to a
+// name without one ("FILES" -> "FILES.bak"), and a name that is itself a
+// backup kept apart ("x.bak" -> "x.bak.bak", "X.BAK" -> "X.BAK.BAK").
 std::string BackupName(const std::string& file_name);
 
 // The temporary file of a list named `file_name` under number `number`:

@@ -20,10 +20,31 @@ bool BelongsToEntry(const char* line, EntryLines rule) {
   return false;
 }
 
+namespace {
+
+// A line of blanks and tabs that is not empty.
+bool IsLineOfBlanks(const char* line) {
+  return !IsEmptyLine(line) && KindOf(line) == LineKind::kBlank;
+}
+
+}  // namespace
+
 int EntryLinesEnd(TextCollection& list, int from, int end, EntryLines rule) {
   int i = from;
-  while (i < end && BelongsToEntry(LineAt(list, i), rule)) ++i;
-  return i;
+  for (;;) {
+    while (i < end && BelongsToEntry(LineAt(list, i), rule)) ++i;
+    if (rule != EntryLines::kIndented) return i;
+    // Lines of blanks inside an indented description (Renegade's lists
+    // space theirs so) belong to it when indented text follows them.
+    int after = i;
+    while (after < end && IsLineOfBlanks(LineAt(list, after))) ++after;
+    if (after == i || after == end ||
+        !BelongsToEntry(LineAt(list, after), rule) ||
+        KindOf(LineAt(list, after)) == LineKind::kContinuation) {
+      return i;
+    }
+    i = after;
+  }
 }
 
 namespace {

@@ -16,8 +16,10 @@ enum class EntryLines {
   // Its '|' continuation lines: what a replace or remove takes with the
   // entry in a list of '|' lines.
   kBars,
-  // Also the lines that begin with a blank and are not blank: lists whose
-  // descriptions run on in plain indented lines (-i).
+  // Also the lines that begin with a blank and are not blank, whatever
+  // they start with (an indented rule of dashes too), and lines of blanks
+  // between such lines or right after the entry line when such lines
+  // follow: lists whose descriptions run on in plain indented lines (-i).
   kIndented,
   // Every '|' line and every line that begins with a blank: what a new
   // entry is never put in front of, so that it does not land between an
@@ -25,7 +27,9 @@ enum class EntryLines {
   kPlacement,
 };
 
-// True when `line` belongs to the entry above it under `rule`.
+// True when `line` belongs to the entry above it under `rule`, by itself:
+// the lines of blanks that kIndented takes when indented lines follow them
+// are known from the lines after them (EntryLinesEnd).
 bool BelongsToEntry(const char* line, EntryLines rule);
 
 // The first line at or after `from` (and before `end`) that does not belong

@@ -154,6 +154,11 @@ EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
     request.done->line = i;
     request.done->dropped = end - i - 1;
     request.done->old_name = ParseEntryName(LineAt(list, i)).name;
+    if (!request.indented && (remove || !request.keep_continuation)) {
+      request.done->indented_kept =
+          EntryLinesEnd(list, end, list.ItemCount(), EntryLines::kIndented) -
+          end;
+    }
   }
   // The lines taken out are released as they go.
   if (remove) {
@@ -166,14 +171,18 @@ EditOutcome ReplaceEntry(OptionCollection& list, const EntryRequest& request) {
   return EditOutcome::kChanged;
 }
 
-GroupRange FindGroup(TextCollection& list, int from) {
+GroupRange FindGroup(TextCollection& list, int from, bool indented) {
   int count = list.ItemCount();
   int start = from;
   while (start < count && !IsTextLine(KindOf(LineAt(list, start)))) ++start;
   int end = start;
   if (start < count) {
     end = start + 1;
-    while (end < count && !EndsGroup(KindOf(LineAt(list, end)))) ++end;
+    for (;;) {
+      if (indented) end = EntryLinesEnd(list, end, count, EntryLines::kIndented);
+      if (end >= count || EndsGroup(KindOf(LineAt(list, end)))) break;
+      ++end;
+    }
   }
   return {start, end};
 }
@@ -218,13 +227,25 @@ EditOutcome AddEntry(OptionCollection& list, const EntryRequest& request,
     int from = 0;
     for (int n = 0; n < group; ++n) {
       if (from >= list.ItemCount()) break;
-      GroupRange next = FindGroup(list, from);
+      GroupRange next = FindGroup(list, from, request.indented);
       if (next.start == list.ItemCount()) break;
       if (n == group - 1) found = next;
       from = next.end;
     }
-  } else {
+  } else if (!request.indented) {
     found = GroupFromEnd(list, -group);
+  } else {
+    // An entry's own lines can end a group only as seen from the top.
+    std::vector<GroupRange> groups;
+    for (int from = 0;;) {
+      GroupRange next = FindGroup(list, from, true);
+      if (next.start >= list.ItemCount()) break;
+      groups.push_back(next);
+      from = next.end;
+    }
+    if (static_cast<int>(groups.size()) >= -group) {
+      found = groups[groups.size() - static_cast<std::size_t>(-group)];
+    }
   }
   if (found.start < 0) {
     if (request.done != nullptr) request.done->no_group = true;

@@ -38,6 +38,9 @@ struct EditDone {
   int line = -1;            // counted from 0
   int dropped = 0;          // continuation lines taken out with the old entry
   std::string old_name;     // the name of the entry replaced or removed
+  // Without -i: the plain indented lines below the old entry that were left
+  // where they stand (-i would have taken them along).
+  int indented_kept = 0;
   bool not_listed = false;  // the old entry was not listed: added instead
   bool no_group = false;    // no such group: added at the end of the list
 };
@@ -99,8 +102,11 @@ struct GroupRange {
   int end;
 };
 
-// The next group at or after line `from`.
-GroupRange FindGroup(TextCollection& list, int from);
+// The next group at or after line `from`. With `indented` (-i), an entry's
+// indented lines (EntryLines::kIndented) belong to it whatever they hold:
+// an indented rule of dashes, or a line of blanks inside the description,
+// does not end the group.
+GroupRange FindGroup(TextCollection& list, int from, bool indented = false);
 
 // Where, within lines first .. end - 1, an entry for `new_name` goes in name
 // order: below the nearest line from the bottom that is not empty, does not

@@ -109,8 +109,10 @@ bool EditSession::ComposeNewEntry(const EditCommand& command,
       command.kind == EditCommand::Kind::kAdd || !command.new_name.empty();
   std::vector<std::string> description = command.description;
   *keep_continuation = false;
-  if (command.keep_description && command.kind == EditCommand::Kind::kReplace &&
-      adds_entry && description.empty() && command.more_description.empty()) {
+  if (command.keep_description && command.kind == EditCommand::Kind::kAdd) {
+    reporter_.Warning(where, "-k: an added entry has no old description to keep");
+  } else if (command.keep_description && adds_entry && description.empty() &&
+             command.more_description.empty()) {
     // The old entry's description, after its name and the blanks behind it.
     int old = FindEntry(list, command.old_name.c_str(), command.exact);
     if (old >= 0) {
@@ -118,6 +120,10 @@ bool EditSession::ComposeNewEntry(const EditCommand& command,
       const char* text = line + ParseEntryName(line).text;
       if (*text != 0) description.push_back(text);
       *keep_continuation = true;
+    } else {
+      reporter_.Warning(where, "-k: " + command.old_name +
+                                   " is not listed: there is no description "
+                                   "to keep");
     }
   }
   bool cut = !ComposeEntryLine(command.new_name, description, entry_line);
@@ -202,11 +208,23 @@ EditOutcome EditSession::Apply(const EditCommand& command,
   if (outcome != EditOutcome::kRefused && reporter_.verbose()) {
     reporter_.Done(where, DoneText(command, done));
   }
+  if (done.indented_kept > 0) {
+    reporter_.Warning(where, Lines(done.indented_kept, "indented") +
+                                 " below " + done.old_name +
+                                 " kept in the list (-i takes them along)");
+  }
   if (outcome == EditOutcome::kRefused) {
     reporter_.Error(where,
                     "the list is full (16380 lines); the entry was not added");
   }
   return outcome;
+}
+
+bool EditSession::CheckSave() {
+  std::string reason;
+  if (Replacement::Check(file_system_, *lock_, &reason)) return true;
+  reporter_.Error(path_, reason);
+  return false;
 }
 
 SaveStatus EditSession::Save(bool backup) {

@@ -63,6 +63,10 @@ class EditSession {
   const std::string& original_bytes() const { return original_; }
   std::string NewBytes() { return list_->ListBytes(); }
 
+  // What a save would refuse (a list or a directory the user may not
+  // write), found without writing: false, and the reason is reported.
+  bool CheckSave();
+
   // Lets go of the lock; the session is done.
   void Close();
 

@@ -333,5 +333,72 @@ TEST(E2eDailyUse, WindowsTakesASlashWordForASwitch) {
             run.err);
 }
 
+// Lists whose descriptions run on in plain indented lines: with -i an entry
+// takes them all, its indented rules and blank lines too, and a group goes
+// on past them; without -i they stay, and the run says so.
+TEST(E2eDailyUse, IndentedDescriptions) {
+  const std::string bfds =
+      "FILE1.ZIP  Desc one\r\n"
+      "    ------------\r\n"
+      "    More about one\r\n"
+      "FILE2.ZIP  Desc two\r\n"
+      "\r\n"
+      "OTHER.ZIP  other group\r\n";
+  const std::string renegade =
+      "RG0930F .ZIP  -=-=-=-\r\n"
+      "               \r\n"
+      "      The Renegade BBS\r\n"
+      "               \r\n"
+      "      -=-=-=-\r\n"
+      "ACTIONS .ASC  1\r\n";
+  ExpectRuns({
+      {"-i: /1 goes to the end of group 1, past a description's rule", bfds,
+       {"-i", "files.bbs", "/1", "NEW.ZIP", "n"}, 1, "Adding to group 1.\r\n",
+       "",
+       "FILE1.ZIP  Desc one\r\n    ------------\r\n    More about one\r\n"
+       "FILE2.ZIP  Desc two\r\nNEW.ZIP      n\r\n\r\nOTHER.ZIP  other "
+       "group\r\n"},
+      {"-i: the entry goes with its rule and its blank lines", renegade,
+       {"-i", "files.bbs", "RG0930F"}, 1, "", "", "ACTIONS .ASC  1\r\n"},
+      {"without -i the indented lines stay, said", bfds,
+       {"files.bbs", "FILE1.ZIP"}, 1, "",
+       "fbrenew: files.bbs: 2 indented lines below FILE1.ZIP kept in the list "
+       "(-i takes them along)\n",
+       "    ------------\r\n    More about one\r\nFILE2.ZIP  Desc two\r\n"
+       "\r\nOTHER.ZIP  other group\r\n"},
+  });
+}
+
+// -k with no old entry to keep a description of says so, instead of adding
+// a bare name in silence.
+TEST(E2eDailyUse, KeepWithNothingToKeepWarns) {
+  ExpectRuns({
+      {"an add", kList, {"-k", "files.bbs", "/", "NEW.ZIP"}, 1,
+       "Adding to group .\r\n",
+       "fbrenew: files.bbs: -k: an added entry has no old description to "
+       "keep\n",
+       std::string(kList) + "NEW.ZIP     \r\n"},
+      {"an old name not listed", kList,
+       {"-k", "files.bbs", "OLD.ZIP", "NEW.ZIP"}, 1, "",
+       "fbrenew: files.bbs: -k: OLD.ZIP is not listed: there is no "
+       "description to keep\n",
+       std::string(kList) + "NEW.ZIP     \r\n"},
+      {"a rename keeps it, silently", kList,
+       {"-k", "files.bbs", "README.TXT", "READ.ME"}, 1, "", "",
+       "READ.ME      Read me first\r\nGAME.ZIP     A game\r\n| more game\r\n"},
+  });
+}
+
+// The backup's extension is in the case of the list's.
+TEST(E2eDailyUse, TheBackupKeepsTheCaseOfTheExtension) {
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("FILES.BBS"), kList);
+  RunResult run =
+      RunProgram({"-b", "FILES.BBS", "README.TXT"}, dir.path());
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ(kList, ReadFileBytes(dir.File("FILES.BAK")));
+  EXPECT_EQ("FILES.BAK\nFILES.BBS\n", ListDirectory(dir.path()));
+}
+
 }  // namespace
 }  // namespace fbrenew

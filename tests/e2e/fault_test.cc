@@ -358,15 +358,18 @@ TEST(E2eFaults, PermissionsRefuseTheJobAndLeaveTheList) {
        "Adding to group .\r\n",
        kDirectoryDenied},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // A dry run foresees the refusal: the same status and message, no diff.
+  for (const Case& c : cases) for (bool dry : {false, true}) {
+    SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
     ScopedTempDir dir;
     if (c.file_mode != 0) {
       WriteFileBytes(dir.File("files.bbs"), list);
       ASSERT_EQ(0, chmod(dir.File("files.bbs").c_str(), c.file_mode));
     }
     ASSERT_EQ(0, chmod(dir.path().c_str(), c.directory_mode));
-    RunResult result = RunProgram(c.arguments, dir.path(), Unprivileged());
+    std::vector<std::string> arguments = c.arguments;
+    if (dry) arguments.insert(arguments.begin(), "-n");
+    RunResult result = RunProgram(arguments, dir.path(), Unprivileged());
     if (result.status == 126 || result.status == 127) {
       GTEST_SKIP() << "cannot run the program as an unprivileged user: "
                    << result.err;
@@ -403,14 +406,20 @@ TEST(E2eFaults, ImmutableDirectoryStopsEvenRoot) {
     GTEST_SKIP() << "cannot make a directory immutable (not root?)";
   }
   RunResult result = RunProgram(kReplace, dir.path());
+  std::vector<std::string> dry_run = kReplace;
+  dry_run.insert(dry_run.begin(), "-n");
+  RunResult dry = RunProgram(dry_run, dir.path());
   ioctl(fd, FS_IOC_SETFLAGS, &flags);
   close(fd);
+  const char kRefused[] =
+      "fbrenew: files.bbs: cannot create a file in directory .: Operation not "
+      "permitted\n";
   EXPECT_EQ(2, result.status);
   EXPECT_EQ(kBanner, result.out);
-  EXPECT_EQ(
-      "fbrenew: files.bbs: cannot create a file in directory .: Operation not "
-      "permitted\n",
-      result.err);
+  EXPECT_EQ(kRefused, result.err);
+  EXPECT_EQ(2, dry.status);
+  EXPECT_EQ(kBanner, dry.out);
+  EXPECT_EQ(kRefused, dry.err);
   EXPECT_TRUE(ReadFileBytes(dir.File("files.bbs")) == list)
       << "the list changed";
   EXPECT_EQ("files.bbs\n", ListDirectory(dir.path()));

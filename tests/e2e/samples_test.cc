@@ -98,12 +98,29 @@ TEST_F(E2eSamples, ReplaceChangesOnlyTheEntryAndItsContinuations) {
       expected.erase(expected.begin() + static_cast<long>(k) + 1);
     }
 
+    // Plain indented lines below the entry stay, with a warning.
+    std::size_t indented = 0;
+    while (k + 1 + indented < expected.size()) {
+      const std::string& line = expected[k + 1 + indented];
+      if (line.empty() || line[0] != ' ' ||
+          line.find_first_not_of(" \t") == std::string::npos) {
+        break;
+      }
+      ++indented;
+    }
+    std::string warning;
+    if (indented > 0) {
+      warning = "fbrenew: files.bbs: " + std::to_string(indented) +
+                " indented line" + (indented == 1 ? "" : "s") + " below " +
+                old_name + " kept in the list (-i takes them along)\n";
+    }
+
     ScopedTempDir dir;
     WriteFileBytes(dir.File("files.bbs"), original);
     RunResult result = RunProgram(
         {"files.bbs", old_name, "NEWFILE.ZIP", "New", "file"}, dir.path());
     EXPECT_EQ(1, result.status) << result.err;
-    EXPECT_EQ("", result.err);
+    EXPECT_EQ(warning, result.err);
     // Byte for byte the list, in its own line ends, but for the entry.
     EXPECT_TRUE(JoinAs(expected, original, crlf) ==
                 ReadFileBytes(dir.File("files.bbs")));

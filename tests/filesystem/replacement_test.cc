@@ -47,14 +47,14 @@ TEST(ReplacementTest, TheListIsReplacedOnlyWhenComplete) {
 TEST(ReplacementTest, TheBackupHoldsTheOldListAndTakenNamesArePassedOver) {
   MemoryFileSystem fs;
   fs.WriteFile("FILES.BBS", "old\r\n");
-  fs.WriteFile("FILES.bak", "older\r\n");
+  fs.WriteFile("FILES.BAK", "older\r\n");
   // Another file holds the first temporary name.
   fs.MakeDirectory(TemporaryName("FILES.BBS", 0));
   std::string reason;
   ASSERT_TRUE(Save(fs, "FILES.BBS", "new\r\n", true, &reason)) << reason;
   EXPECT_EQ("new\r\n", fs.ReadFile("FILES.BBS"));
-  EXPECT_EQ("old\r\n", fs.ReadFile("FILES.bak"));
-  EXPECT_EQ(".FILES.BBS.fbrenew-000000\nFILES.BBS\nFILES.bak\n", fs.List("."));
+  EXPECT_EQ("old\r\n", fs.ReadFile("FILES.BAK"));
+  EXPECT_EQ(".FILES.BBS.fbrenew-000000\nFILES.BAK\nFILES.BBS\n", fs.List("."));
   // No list before: no backup.
   ASSERT_TRUE(Save(fs, "new.bbs", "first\r\n", true, &reason)) << reason;
   EXPECT_FALSE(fs.Exists("new.bak"));
@@ -177,9 +177,11 @@ TEST(BackupName, TheExtensionBecomesBak) {
     const char* backup;
   };
   const Case cases[] = {
-      {"files.bbs", "files.bak"},   {"FILES.BBS", "FILES.bak"},
-      {"FILES", "FILES.bak"},       {"x.bak", "x.bak.bak"},
-      {"X.BAK", "X.BAK.bak"},       {"area.files.bbs", "area.files.bak"},
+      {"files.bbs", "files.bak"},   {"FILES.BBS", "FILES.BAK"},
+      {"Files.Bbs", "Files.bak"},   {"FILES.BB1", "FILES.BAK"},
+      {"FILES.123", "FILES.bak"},   {"FILES", "FILES.bak"},
+      {"x.bak", "x.bak.bak"},       {"X.BAK", "X.BAK.BAK"},
+      {"area.files.bbs", "area.files.bak"},
       {".files", ".files.bak"},     {"files.", "files.bak"},
       {"x.bakery", "x.bak"},
   };

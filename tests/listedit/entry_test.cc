@@ -53,6 +53,24 @@ TEST(EntryTest, TheEntrysLinesEndAtTheFirstThatIsNotItsOwn) {
   EXPECT_EQ(6, EntryLinesEnd(list, 5, 6, EntryLines::kBars));
 }
 
+// With -i, an indented description takes its own rules of dashes and the
+// lines of blanks inside it (Renegade's lists space theirs so); a line of
+// blanks that no indented text follows is not the entry's.
+TEST(EntryTest, AnIndentedDescriptionTakesItsRulesAndBlankLines) {
+  std::ostringstream reports;
+  TextCollection list(16, 16);
+  list.SetReportStream(&reports);
+  for (const char* line :
+       {"RG0930F .ZIP  -=-=-=-", "               ", "      The Renegade BBS",
+        "    ------------", "   ", "      v09-30.6", "   ", "", "B.ZIP b",
+        "   ", "C.ZIP c"}) {
+    list.AddLine(line);
+  }
+  EXPECT_EQ(6, EntryLinesEnd(list, 1, 11, EntryLines::kIndented));
+  EXPECT_EQ(1, EntryLinesEnd(list, 1, 11, EntryLines::kBars));
+  EXPECT_EQ(9, EntryLinesEnd(list, 9, 11, EntryLines::kIndented));
+}
+
 TEST(EntryTest, TheNameAnEntryLineGives) {
   struct Case {
     const char* line;

@@ -42,8 +42,8 @@ TEST(EditSessionTest, ARunThroughALinkSavesTheTargetAndKeepsItsBackup) {
   EXPECT_EQ(kBanner, outcome.out);
   EXPECT_EQ("", outcome.err);
   EXPECT_EQ("NEW.ZIP      new\r\nB.ZIP b\r\n", fs.ReadFile("area/FILES.BBS"));
-  EXPECT_EQ("OLD.ZIP old\r\nB.ZIP b\r\n", fs.ReadFile("area/FILES.bak"));
-  EXPECT_EQ("FILES.BBS\nFILES.bak\n", fs.List("area"));
+  EXPECT_EQ("OLD.ZIP old\r\nB.ZIP b\r\n", fs.ReadFile("area/FILES.BAK"));
+  EXPECT_EQ("FILES.BAK\nFILES.BBS\n", fs.List("area"));
 }
 
 TEST(EditSessionTest, AListAnotherRunHoldsIsLeftAsItWas) {
