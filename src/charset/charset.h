@@ -51,6 +51,9 @@ class CharsetConverter {
 // ("cp437", "cp850" ...: the console's, which DOS-era lists use).
 std::string DefaultListCharset();
 
+// True when `text` is well-formed UTF-8 (plain ASCII is).
+bool IsValidUtf8(std::string_view text);
+
 // True when the two names mean the same character set, so that no
 // conversion is needed ("CP437", "ibm437" and "437" do). Names Open would
 // not know are the same only when spelt alike, ignoring case, '-' and '_'

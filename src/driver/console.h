@@ -15,6 +15,10 @@ void PrepareConsole();
 // True when standard input is a terminal (a console on Windows).
 bool StandardInputIsTerminal();
 
+// A path (UTF-8) as the console shows it: on Windows in the console's code
+// page (the OEM code page when the output is no console); as it is on POSIX.
+std::string PathForConsole(const std::string& path);
+
 // True when `word` is written the way the system's own programs write their
 // switches ("/Q" on Windows), so that it cannot be meant as a file; never on
 // POSIX, where "/Q" is a file at the root.

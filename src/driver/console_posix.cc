@@ -14,6 +14,8 @@ bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 bool IsSwitchWord(const std::string&) { return false; }
 
+std::string PathForConsole(const std::string& path) { return path; }
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }

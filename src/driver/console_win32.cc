@@ -33,6 +33,27 @@ bool StandardInputIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+std::string PathForConsole(const std::string& path) {
+  DWORD mode = 0;
+  UINT code_page = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)
+                       ? GetConsoleOutputCP()
+                       : GetOEMCP();
+  if (code_page == CP_UTF8) return path;
+  int wide_size = MultiByteToWideChar(CP_UTF8, 0, path.data(),
+                                      static_cast<int>(path.size()), nullptr, 0);
+  if (wide_size <= 0) return path;
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                      &wide[0], wide_size);
+  int size = WideCharToMultiByte(code_page, 0, wide.data(), wide_size, nullptr,
+                                 0, "?", nullptr);
+  if (size <= 0) return path;
+  std::string shown(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), wide_size, &shown[0], size,
+                      "?", nullptr);
+  return shown;
+}
+
 bool IsSwitchWord(const std::string& word) {
   if (word.size() < 2 || word[0] != '/') return false;
   for (std::size_t i = 1; i < word.size(); ++i) {

@@ -157,6 +157,7 @@ int RunFbrenew(const std::vector<std::string>& arguments,
                TextOut& err) {
   HeapSite site;
   Reporter reporter(out, err);
+  reporter.set_path_shower(&PathForConsole);
   try {
     int status = Run(arguments, file_system, in, reporter);
     // What standard output did not take is said, but the status stays the

@@ -128,18 +128,35 @@ class Recoder {
     converter_ = CharsetConverter::Open(from, to, error);
     return converter_ != nullptr;
   }
-  void Convert(std::string* text) {
-    if (converter_ == nullptr) return;
+  // Texts from files are converted only when they are UTF-8: text saved in
+  // a code page already is in one.
+  void set_utf8_only(bool utf8_only) { utf8_only_ = utf8_only; }
+  // Converts `text`; returns how many of its characters became '?'.
+  int Convert(std::string* text) {
+    if (converter_ == nullptr || (utf8_only_ && !IsValidUtf8(*text))) return 0;
     int replaced = 0;
     *text = converter_->Convert(*text, &replaced);
     replaced_ += replaced;
+    return replaced;
   }
   int replaced() const { return replaced_; }
 
  private:
   std::unique_ptr<CharsetConverter> converter_;
   int replaced_ = 0;
+  bool utf8_only_ = false;
 };
+
+// Converts a file name into the list's character set. A name the list
+// cannot hold is refused: as '?' it would be another name, and a later
+// replace of a name that also became '?' would take its entry.
+bool ConvertName(Recoder& recoder, std::string* name, const std::string& where,
+                 const std::string& charset, Reporter& err) {
+  const std::string typed = *name;
+  if (recoder.Convert(name) == 0) return true;
+  Warn(err, where, "the name " + typed + " cannot be written in " + charset);
+  return false;
+}
 
 }  // namespace
 
@@ -174,18 +191,28 @@ InputOutcome GatherEdits(const Options& options, const std::string& list_file,
                   error)) {
     return InputOutcome::kUsageError;
   }
-  Recoder given;  // for files: converted only when -C names the charset
-  if (options.has_charset && !given.Open(typed, options.charset, error)) {
+  // Text from files (-f, -d) is converted as typed text is. Without -C,
+  // only text that is UTF-8: on Windows a file saved in the console's code
+  // page needs no conversion, one saved as UTF-8 does.
+  Recoder given;
+  const std::string list_charset =
+      options.has_charset ? options.charset : DefaultListCharset();
+  if (!given.Open(typed, list_charset, error)) {
     return InputOutcome::kUsageError;
   }
+  given.set_utf8_only(!options.has_charset);
 
   if (options.has_commands_file) {
     if (!ReadCommandsFile(options.commands_file, file_system, in, err, edits)) {
       return InputOutcome::kFailed;
     }
     for (Edit& edit : *edits) {
-      given.Convert(&edit.command.old_name);
-      given.Convert(&edit.command.new_name);
+      if (!ConvertName(given, &edit.command.old_name, edit.where, list_charset,
+                       err) ||
+          !ConvertName(given, &edit.command.new_name, edit.where, list_charset,
+                       err)) {
+        return InputOutcome::kFailed;
+      }
       for (std::string& word : edit.command.description) given.Convert(&word);
     }
   } else {
@@ -194,8 +221,10 @@ InputOutcome GatherEdits(const Options& options, const std::string& list_file,
       return InputOutcome::kUsageError;
     }
     EditCommand& command = edit.command;
-    words.Convert(&command.old_name);
-    words.Convert(&command.new_name);
+    if (!ConvertName(words, &command.old_name, list_file, list_charset, err) ||
+        !ConvertName(words, &command.new_name, list_file, list_charset, err)) {
+      return InputOutcome::kFailed;
+    }
     for (std::string& word : command.description) words.Convert(&word);
     command.keep_description = options.keep_description;
     if (describes) {

@@ -4,7 +4,8 @@ namespace fbrenew {
 
 void Reporter::Line(TextOut& to, const std::string& where,
                     const std::string& text) {
-  to << "fbrenew: " << where << ": " << text << '\n';
+  to << "fbrenew: " << (show_path_ != nullptr ? show_path_(where) : where)
+     << ": " << text << '\n';
   to.Flush();
 }
 

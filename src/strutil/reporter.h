@@ -42,6 +42,11 @@ class Reporter {
   TextOut& real_out() { return out_; }
   TextOut& err() { return err_; }
 
+  // How a path (UTF-8 inside the program) is shown: in the console's code
+  // page on Windows. The default shows it as it is.
+  using PathShower = std::string (*)(const std::string& path);
+  void set_path_shower(PathShower shower) { show_path_ = shower; }
+
  private:
   void Line(TextOut& to, const std::string& where, const std::string& text);
 
@@ -50,6 +55,7 @@ class Reporter {
   NullTextOut none_;
   bool quiet_ = false;
   bool verbose_ = false;
+  PathShower show_path_ = nullptr;
 };
 
 }  // namespace fbrenew

@@ -216,5 +216,26 @@ TEST(SameCharsetTest, ComparesWhatTheNamesMean) {
   }
 }
 
+TEST(IsValidUtf8, WellFormedOnly) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"caf\xE9", false},           // CP1252's e-acute
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xED\xA0\x80", false},      // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\x80", false},              // a lone continuation byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.valid, IsValidUtf8(c.text)) << testing::PrintToString(c.text);
+  }
+}
+
 }  // namespace
 }  // namespace fbrenew

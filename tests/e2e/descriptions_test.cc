@@ -306,5 +306,48 @@ TEST(E2eDescriptions, UsageErrors) {
   EXPECT_EQ("cmds.txt\n", ListDirectory(dir.path()));
 }
 
+// Text from a commands file gives the list the bytes the same words give
+// when typed: on Windows a UTF-8 file is converted to the console's code
+// page as typed words are; on Linux bytes stay as they are. A name the
+// list's character set cannot hold is refused, and paths in messages are in
+// the console's code page.
+TEST(E2eDescriptions, CommandsFileTextAsTypedAndNamesTheListCannotHold) {
+  const bool windows = TestingWindowsBuild();
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("cmds.txt"), "/ CAFE.ZIP caf\xC3\xA9\n");
+  RunResult run = RunProgram({"-f", "cmds.txt", "files.bbs"}, dir.path());
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ(windows ? "CAFE.ZIP     caf\x82\r\n" : "CAFE.ZIP     caf\xC3\xA9\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
+
+  // Cyrillic in CP437: as '?' it would be another name.
+  const std::string cyrillic = "\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB.zip";
+  WriteFileBytes(dir.File("cmds.txt"), "/ " + cyrillic + " x\n");
+  run = RunProgram({"-C", "cp437", "-f", "cmds.txt", "files.bbs"}, dir.path());
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("fbrenew: cmds.txt:1: the name " + cyrillic +
+                " cannot be written in cp437\n",
+            run.err);
+  if (!windows) {
+    run = RunProgram({"-C", "cp437", "files.bbs", "/", cyrillic}, dir.path());
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("fbrenew: files.bbs: the name " + cyrillic +
+                  " cannot be written in cp437\n",
+              run.err);
+  }
+  EXPECT_EQ(windows ? "CAFE.ZIP     caf\x82\r\n" : "CAFE.ZIP     caf\xC3\xA9\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
+
+  // The typed path "café/files.bbs" (in the wine test locale's code page
+  // 1252 on Windows), whose directory is missing.
+  const std::string path = windows ? "caf\xE9/files.bbs" : "caf\xC3\xA9/files.bbs";
+  run = RunProgram({path, "/", "A.ZIP"}, dir.path());
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(std::string("fbrenew: ") +
+                (windows ? "caf\x82/files.bbs" : "caf\xC3\xA9/files.bbs") +
+                ": No such file or directory\n",
+            run.err);
+}
+
 }  // namespace
 }  // namespace fbrenew
