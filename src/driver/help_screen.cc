@@ -70,6 +70,8 @@ const char* const kOptionsAndStatuses[] = {
     "  --diz ARCHIVE             the description from the archive's FILE_ID.DIZ",
     "  -i, --indented            indented lines belong to the entry above",
     "  -k, --keep-description    a rename keeps the old description",
+    "  -x, --exact               the old name is an entry's whole name",
+    "  -v, --verbose             say what each edit did",
     "  -C CHARSET, --charset CHARSET  the list's character set (cp437 ...)",
     "  --wait SECONDS            wait for another run's lock (30; 0: no wait)",
     "  -h, --help, /?            this help;  --version: the banner alone",
