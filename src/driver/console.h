@@ -14,6 +14,8 @@ void PrepareConsole();
 
 // True when standard input is a terminal (a console on Windows).
 bool StandardInputIsTerminal();
+// True when standard error is a terminal (a console on Windows).
+bool StandardErrorIsTerminal();
 
 // A path (UTF-8) as the console shows it: on Windows in the console's code
 // page (the OEM code page when the output is no console); as it is on POSIX.

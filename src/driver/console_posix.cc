@@ -12,6 +12,8 @@ void PrepareConsole() { signal(SIGPIPE, SIG_IGN); }
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 bool IsSwitchWord(const std::string&) { return false; }
 
 std::string PathForConsole(const std::string& path) { return path; }

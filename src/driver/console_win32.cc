@@ -33,6 +33,11 @@ bool StandardInputIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 std::string PathForConsole(const std::string& path) {
   DWORD mode = 0;
   UINT code_page = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)

@@ -9,6 +9,7 @@
 #include "driver/edit_input.h"
 #include "driver/help_screen.h"
 #include "driver/options.h"
+#include "driver/upkeep_command.h"
 #include "listdiff/unified_diff.h"
 #include "session/edit_command.h"
 #include "session/edit_session.h"
@@ -45,7 +46,10 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
                                        outcome == OptionsOutcome::kUsageError));
   reporter.set_verbose(options.verbose);
   TextOut& out = reporter.out();
-  out << kBanner << kCrLf;
+  // A JSON document is all that a --json run writes on standard output.
+  const bool json = outcome == OptionsOutcome::kRun && options.Upkeep() &&
+                    options.upkeep.json;
+  if (!json) out << kBanner << kCrLf;
   if (count == 0) {
     ShowHelp(out, in);
     return kExitUnchanged;
@@ -65,6 +69,9 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
     if (words.Word(n).empty()) {
       return UsageError(reporter, "argument " + std::to_string(n) + " is empty");
     }
+  }
+  if (options.Upkeep()) {
+    return RunUpkeepCommand(words, first, options, file_system, in, reporter);
   }
   if (first > count) return UsageError(reporter, "no list file is named");
   const std::string& list_file = words.Word(first);

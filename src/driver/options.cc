@@ -34,6 +34,22 @@ enum class Id {
   kCharset,
   kExact,
   kVerbose,
+  kCheck,
+  kPrune,
+  kFixCase,
+  kAddNew,
+  kPlace,
+  kDefaultDescription,
+  kAddDirs,
+  kSort,
+  kSortBy,
+  kReverse,
+  kDupes,
+  kByContent,
+  kAreas,
+  kDir,
+  kIgnore,
+  kJson,
 };
 
 struct KnownOption {
@@ -56,6 +72,22 @@ const KnownOption kOptions[] = {
     {Id::kCharset, 'C', "charset", true},
     {Id::kExact, 'x', "exact", false},
     {Id::kVerbose, 'v', "verbose", false},
+    {Id::kCheck, 0, "check", false},
+    {Id::kPrune, 0, "prune", false},
+    {Id::kFixCase, 0, "fix-case", false},
+    {Id::kAddNew, 0, "add-new", false},
+    {Id::kPlace, 0, "place", true},
+    {Id::kDefaultDescription, 0, "default-description", true},
+    {Id::kAddDirs, 0, "add-dirs", false},
+    {Id::kSort, 0, "sort", false},
+    {Id::kSortBy, 0, "sort-by", true},
+    {Id::kReverse, 0, "reverse", false},
+    {Id::kDupes, 0, "dupes", false},
+    {Id::kByContent, 0, "by-content", false},
+    {Id::kAreas, 0, "areas", true},
+    {Id::kDir, 0, "dir", true},
+    {Id::kIgnore, 0, "ignore", true},
+    {Id::kJson, 0, "json", false},
 };
 
 // Stores one option; false with `error` set when its value is no good.
@@ -104,6 +136,74 @@ bool Apply(const KnownOption& known, const std::string& value, Options* options,
       return true;
     case Id::kVerbose:
       options->verbose = true;
+      return true;
+    case Id::kCheck:
+      options->upkeep.check = true;
+      return true;
+    case Id::kPrune:
+      options->upkeep.prune = true;
+      return true;
+    case Id::kFixCase:
+      options->upkeep.fix_case = true;
+      return true;
+    case Id::kAddNew:
+      options->upkeep.add_new = true;
+      return true;
+    case Id::kPlace:
+      if (!IsPlaceWord(value)) {
+        *error = "--place needs where an add puts an entry (/, /3, /S, /S3, "
+                 "/-1), not '" + value + "'";
+        return false;
+      }
+      options->upkeep.place = value;
+      return true;
+    case Id::kDefaultDescription:
+      options->upkeep.default_description = value;
+      return true;
+    case Id::kAddDirs:
+      options->upkeep.add_dirs = true;
+      return true;
+    case Id::kSort:
+      options->upkeep.sort = true;
+      return true;
+    case Id::kSortBy:
+      if (value == "name") {
+        options->upkeep.sort_by = SortKey::kName;
+      } else if (value == "ext") {
+        options->upkeep.sort_by = SortKey::kExtension;
+      } else if (value == "date") {
+        options->upkeep.sort_by = SortKey::kDate;
+      } else if (value == "size") {
+        options->upkeep.sort_by = SortKey::kSize;
+      } else {
+        *error = "--sort-by needs name, ext, date or size, not '" + value + "'";
+        return false;
+      }
+      options->sort_by_given = true;
+      return true;
+    case Id::kReverse:
+      options->upkeep.reverse = true;
+      options->sort_by_given = true;
+      return true;
+    case Id::kDupes:
+      options->upkeep.dupes = true;
+      return true;
+    case Id::kByContent:
+      options->upkeep.by_content = true;
+      return true;
+    case Id::kAreas:
+      options->has_areas = true;
+      options->areas_file = value;
+      return true;
+    case Id::kDir:
+      options->has_dir = true;
+      options->dir = value;
+      return true;
+    case Id::kIgnore:
+      options->upkeep.ignore.push_back(value);
+      return true;
+    case Id::kJson:
+      options->upkeep.json = true;
       return true;
   }
   return false;

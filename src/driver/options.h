@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "upkeep/upkeep_run.h"
 
 namespace fbrenew {
 
@@ -27,6 +28,19 @@ struct Options {
   bool exact = false;                 // -x, --exact
   bool verbose = false;               // -v, --verbose
   bool ended = false;                 // "--" ended the options
+  // Whole-list upkeep: --check, --prune, --fix-case, --add-new, --sort,
+  // --dupes and what goes with them. The lists follow the options.
+  UpkeepOptions upkeep;
+  bool has_areas = false;             // --areas FILE
+  std::string areas_file;
+  bool has_dir = false;               // --dir DIR
+  std::string dir;
+  bool sort_by_given = false;         // --sort-by or --reverse
+  // True when the run is whole-list upkeep rather than an edit.
+  bool Upkeep() const {
+    return upkeep.check || upkeep.prune || upkeep.fix_case ||
+           upkeep.add_new || upkeep.sort || upkeep.dupes;
+  }
 };
 
 // What the options ask the run to do.

@@ -114,6 +114,18 @@ struct FileInfo {
   std::uint64_t index = 0;
 };
 
+// One name in a directory.
+struct DirectoryEntry {
+  std::string name;  // UTF-8 on Windows; the bytes of the name on POSIX
+  bool directory = false;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // seconds since 1970 (UTC)
+};
+
+// The most names a directory read gives: a download area holds thousands of
+// files; more than this is refused rather than held in memory.
+constexpr std::size_t kMaxDirectoryEntries = 200000;
+
 // Keeps the signals or console events that ask the program to stop from
 // ending it while it exists: they take effect once it is gone.
 class StopHold {
@@ -141,6 +153,14 @@ class FileSystem {
   // What `path` names, links followed: kNotFound when nothing.
   virtual FileStatus Stat(const std::string& path, FileInfo* info,
                           std::string* reason) = 0;
+
+  // The names in the directory `path` ("." and ".." left out), what they
+  // are (links followed; a name whose link leads nowhere is a file of size
+  // 0), their sizes and times, in no particular order. kOtherError with
+  // `reason` set for more than kMaxDirectoryEntries names.
+  virtual FileStatus ReadDirectory(const std::string& path,
+                                   std::vector<DirectoryEntry>* entries,
+                                   std::string* reason) = 0;
 
   // The file `path` finally names, its symbolic links followed (it need not
   // exist yet: a dangling link names the file to create).

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -531,6 +532,48 @@ class PosixFileSystem : public FileSystem {
     info->volume = static_cast<std::uint64_t>(found.st_dev);
     info->index = static_cast<std::uint64_t>(found.st_ino);
     return FileStatus::kOkay;
+  }
+
+  FileStatus ReadDirectory(const std::string& path,
+                           std::vector<DirectoryEntry>* entries,
+                           std::string* reason) override {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Failure(errno, reason);
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+      int error = errno;
+      close(fd);
+      return Failure(error, reason);
+    }
+    entries->clear();
+    FileStatus status = FileStatus::kOkay;
+    for (;;) {
+      errno = 0;
+      dirent* found = readdir(dir);
+      if (found == nullptr) {
+        if (errno != 0) status = Failure(errno, reason);
+        break;
+      }
+      std::string name = found->d_name;
+      if (name == "." || name == "..") continue;
+      if (entries->size() == kMaxDirectoryEntries) {
+        *reason = "more than " + std::to_string(kMaxDirectoryEntries) +
+                  " names in the directory";
+        status = FileStatus::kOtherError;
+        break;
+      }
+      DirectoryEntry entry;
+      entry.name = name;
+      struct stat info;
+      if (fstatat(dirfd(dir), found->d_name, &info, 0) == 0) {
+        entry.directory = S_ISDIR(info.st_mode);
+        entry.size = static_cast<std::uint64_t>(info.st_size);
+        entry.modified = static_cast<std::int64_t>(info.st_mtime);
+      }
+      entries->push_back(std::move(entry));
+    }
+    closedir(dir);
+    return status;
   }
 
   bool ResolveLinks(const std::string& path, std::string* target,

@@ -641,6 +641,48 @@ class WinFileSystem : public FileSystem {
     return FileStatus::kOkay;
   }
 
+  FileStatus ReadDirectory(const std::string& path,
+                           std::vector<DirectoryEntry>* entries,
+                           std::string* reason) override {
+    std::wstring wide;
+    if (!Widen(path.c_str(), &wide, reason)) return FileStatus::kOtherError;
+    wide = UsablePath(wide);
+    if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') {
+      wide += L'\\';
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((wide + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return Failure(GetLastError(), reason);
+    entries->clear();
+    FileStatus status = FileStatus::kOkay;
+    do {
+      std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (entries->size() == kMaxDirectoryEntries) {
+        *reason = "more than " + std::to_string(kMaxDirectoryEntries) +
+                  " names in the directory";
+        status = FileStatus::kOtherError;
+        break;
+      }
+      DirectoryEntry entry;
+      entry.name = Narrow(name);
+      entry.directory =
+          (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      entry.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
+                   found.nFileSizeLow;
+      // FILETIME counts 100 ns from 1601.
+      std::uint64_t ticks =
+          (static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime)
+           << 32) |
+          found.ftLastWriteTime.dwLowDateTime;
+      entry.modified =
+          static_cast<std::int64_t>(ticks / 10000000) - 11644473600ll;
+      entries->push_back(std::move(entry));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return status;
+  }
+
   bool ResolveLinks(const std::string& path, std::string* target,
                     std::string* reason) override {
     std::wstring wide;

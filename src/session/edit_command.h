@@ -26,6 +26,9 @@ struct EditCommand {
   bool keep_description = false;
   // The old name is an entry's whole name, not the start of one (-x).
   bool exact = false;
+  // An add says "Adding to group N." as it starts; whole-list upkeep's adds
+  // do not.
+  bool announce = true;
   // Add mode: the group text as typed (after '/' and 'S'), its value (0
   // when it is no number), and whether the entry goes to its sorted place.
   std::string group_text;

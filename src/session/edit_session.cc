@@ -168,7 +168,9 @@ EditOutcome EditSession::Place(const EditCommand& command,
   if (command.kind != EditCommand::Kind::kAdd) {
     return ReplaceEntry(list, request);
   }
-  out_ << "Adding to group " << command.group_text << "." << kCrLf;
+  if (command.announce) {
+    out_ << "Adding to group " << command.group_text << "." << kCrLf;
+  }
   if (command.group < -32768 || command.group > 32767) {
     return AppendEntry(list, request, false);
   }

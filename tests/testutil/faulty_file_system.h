@@ -66,6 +66,11 @@ class FaultyFileSystem : public FileSystem {
                     std::string* reason) override {
     return real_.ResolveLinks(path, target, reason);
   }
+  FileStatus ReadDirectory(const std::string& path,
+                           std::vector<DirectoryEntry>* entries,
+                           std::string* reason) override {
+    return real_.ReadDirectory(path, entries, reason);
+  }
   FileStatus CheckWritable(const std::string& path,
                            std::string* reason) override {
     return real_.CheckWritable(path, reason);

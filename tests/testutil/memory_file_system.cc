@@ -246,6 +246,43 @@ FileStatus MemoryFileSystem::Stat(const std::string& path, FileInfo* info,
   return FileStatus::kOkay;
 }
 
+FileStatus MemoryFileSystem::ReadDirectory(const std::string& path,
+                                           std::vector<DirectoryEntry>* entries,
+                                           std::string* reason) {
+  std::string directory = Follow(path);
+  if (!DirectoryExists(directory)) {
+    *reason = kNoSuchFile;
+    return FileStatus::kNotFound;
+  }
+  entries->clear();
+  for (const auto& found : entries_) {
+    if (found.first == "." || found.first == "/" ||
+        found.first == directory || DirectoryOf(found.first) != directory) {
+      continue;
+    }
+    DirectoryEntry entry;
+    entry.name = FileNameOf(found.first);
+    const Entry* target = Find(Follow(found.first));
+    if (target != nullptr) {
+      entry.directory = target->kind == Entry::Kind::kDirectory;
+      if (target->contents != nullptr) {
+        entry.size = target->contents->bytes.size();
+        entry.modified = target->contents->modified;
+      }
+    }
+    entries->push_back(entry);
+  }
+  return FileStatus::kOkay;
+}
+
+void MemoryFileSystem::SetModified(const std::string& path,
+                                   std::int64_t modified) {
+  auto found = entries_.find(Follow(path));
+  if (found != entries_.end() && found->second.contents != nullptr) {
+    found->second.contents->modified = modified;
+  }
+}
+
 bool MemoryFileSystem::ResolveLinks(const std::string& path,
                                     std::string* target, std::string*) {
   *target = Follow(path);

@@ -53,6 +53,11 @@ class MemoryFileSystem : public FileSystem {
                   std::string* reason) override;
   bool ResolveLinks(const std::string& path, std::string* target,
                     std::string* reason) override;
+  FileStatus ReadDirectory(const std::string& path,
+                           std::vector<DirectoryEntry>* entries,
+                           std::string* reason) override;
+  // The time ReadDirectory gives a file (0 unless set).
+  void SetModified(const std::string& path, std::int64_t modified);
   FileStatus CheckWritable(const std::string& path,
                            std::string* reason) override;
   FileStatus CreateTemporary(const std::string& name,
@@ -82,6 +87,7 @@ class MemoryFileSystem : public FileSystem {
     std::string bytes;
     std::uint64_t index = 0;
     bool read_only = false;
+    std::int64_t modified = 0;
   };
   struct Entry {
     enum class Kind { kFile, kDirectory, kLink } kind = Kind::kFile;

@@ -1,0 +1,200 @@
+#include "driver/upkeep_command.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charset/charset.h"
+#include "description/archive_description.h"
+#include "driver/commands_file.h"
+#include "driver/console.h"
+#include "driver/help_screen.h"
+
+namespace fbrenew {
+namespace {
+
+// An areas file is the sysop's own, but it is read only as far as a list
+// of areas can go.
+constexpr std::size_t kMaxAreasFileBytes = 4 << 20;
+
+int UsageError(Reporter& reporter, const std::string& what) {
+  reporter.Usage(kUsageLine, what);
+  return 2;
+}
+
+// The FILE_ID.DIZ of archives in download areas, taken as CP437 and
+// brought into the list's character set as --diz does.
+class ArchiveDescriptions : public DescriptionSource {
+ public:
+  ArchiveDescriptions(FileSystem& file_system, const std::string& charset)
+      : file_system_(file_system) {
+    std::string error;
+    if (!charset.empty() && !SameCharset("cp437", charset)) {
+      from_cp437_ = CharsetConverter::Open("cp437", charset, &error);
+    }
+  }
+
+  bool Describe(const std::string& path, std::string* raw,
+                std::string* warning) override {
+    std::unique_ptr<ReadableFile> file;
+    std::string reason;
+    if (file_system_.OpenForReading(path, &file, &reason) != FileStatus::kOkay) {
+      *warning = reason;
+      return false;
+    }
+    ArchiveDescription found = ReadArchiveDescription(
+        [&file](char* buffer, std::size_t size, std::string* why) {
+          return file->Read(buffer, size, why);
+        });
+    switch (found.status) {
+      case ArchiveDescriptionStatus::kFound:
+        *raw = from_cp437_ != nullptr ? from_cp437_->Convert(found.text, nullptr)
+                                      : found.text;
+        return true;
+      case ArchiveDescriptionStatus::kDamaged:
+        *warning = "damaged archive: " + found.reason + ": no description";
+        return false;
+      case ArchiveDescriptionStatus::kNoReader:
+        *warning = found.reason;
+        return false;
+      case ArchiveDescriptionStatus::kNoDescription:
+      case ArchiveDescriptionStatus::kNotAnArchive:
+        return false;
+    }
+    return false;
+  }
+
+ private:
+  FileSystem& file_system_;
+  std::unique_ptr<CharsetConverter> from_cp437_;
+};
+
+// The whole of the areas file `name` ("-": standard input), bounded.
+bool ReadAreasFile(const std::string& name, FileSystem& file_system,
+                   TextIn& in, Reporter& reporter, std::string* bytes) {
+  if (name == "-") {
+    if (in.ReadAll(bytes) && bytes->size() <= kMaxAreasFileBytes) return true;
+    reporter.Error("standard input", "cannot be read as an areas file");
+    return false;
+  }
+  std::unique_ptr<ReadableFile> file;
+  std::string reason;
+  if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
+    reporter.Error(name, reason);
+    return false;
+  }
+  char buffer[64 * 1024];
+  for (long count; (count = file->Read(buffer, sizeof buffer, &reason)) != 0;) {
+    if (count < 0) {
+      reporter.Error(name, reason);
+      return false;
+    }
+    bytes->append(buffer, static_cast<std::size_t>(count));
+    if (bytes->size() > kMaxAreasFileBytes) {
+      reporter.Error(name, "larger than an areas file can be (" +
+                               std::to_string(kMaxAreasFileBytes) + " bytes)");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseAreasFile(const std::string& name, const std::string& bytes,
+                    std::vector<Area>* areas, std::string* error) {
+  for (const CommandsFileLine& line : SplitCommandsFile(bytes)) {
+    const std::string where = name + ":" + std::to_string(line.line_number);
+    if (!line.error.empty()) {
+      *error = where + ": " + line.error;
+      return false;
+    }
+    if (line.words.empty() || line.words[0][0] == '#') continue;
+    if (line.words.size() > 2 || line.words[0].empty()) {
+      *error = where + ": a line holds a list and, at most, its directory";
+      return false;
+    }
+    areas->push_back({line.words[0], line.words.size() > 1 ? line.words[1] : ""});
+  }
+  return true;
+}
+
+int RunUpkeepCommand(const CommandLine& words, int first, const Options& options,
+                     FileSystem& file_system, TextIn& in, Reporter& reporter) {
+  // What belongs to an edit has no place here.
+  const char* edit_option = options.has_commands_file       ? "-f"
+                            : options.has_description_file ? "-d"
+                            : options.has_diz              ? "--diz"
+                            : options.keep_description     ? "-k"
+                            : options.exact                ? "-x"
+                                                           : nullptr;
+  if (edit_option != nullptr) {
+    return UsageError(reporter, std::string(edit_option) +
+                                    " is for an edit, not for whole-list "
+                                    "upkeep");
+  }
+  const UpkeepOptions& asked = options.upkeep;
+  if (options.sort_by_given && !asked.sort) {
+    return UsageError(reporter, "--sort-by and --reverse go with --sort");
+  }
+  if (asked.by_content && !asked.dupes) {
+    return UsageError(reporter, "--by-content goes with --dupes");
+  }
+  if (asked.json && !asked.check && !asked.dupes) {
+    return UsageError(reporter, "--json goes with --check or --dupes");
+  }
+  std::vector<Area> areas;
+  for (int n = first; n <= words.WordCount(); ++n) {
+    const std::string& list = words.Word(n);
+    if (list.empty()) {
+      return UsageError(reporter, "argument " + std::to_string(n) + " is empty");
+    }
+    if (!options.ended && IsOptionWord(list)) {
+      return UsageError(reporter, "'" + list +
+                                      "' is an option: options go before the "
+                                      "lists");
+    }
+    if (IsSwitchWord(list)) {
+      return UsageError(reporter, "'" + list +
+                                      "' is no list file: options begin with -");
+    }
+    areas.push_back({list, ""});
+  }
+  if (options.has_areas) {
+    std::string bytes;
+    if (!ReadAreasFile(options.areas_file, file_system, in, reporter, &bytes)) {
+      return 2;
+    }
+    std::string error;
+    if (!ParseAreasFile(options.areas_file == "-" ? "standard input"
+                                                  : options.areas_file,
+                        bytes, &areas, &error)) {
+      reporter.Error("usage", error);
+      return 2;
+    }
+  }
+  if (areas.empty()) return UsageError(reporter, "no list file is named");
+  if (options.has_dir) {
+    if (areas.size() != 1) {
+      return UsageError(reporter, "--dir names the directory of one list only");
+    }
+    areas[0].directory = options.dir;
+  }
+
+  UpkeepOptions upkeep = asked;
+  upkeep.dry_run = options.dry_run;
+  upkeep.backup = options.backup;
+  upkeep.indented = options.indented;
+  upkeep.wait_seconds = options.wait_seconds;
+  upkeep.charset = options.has_charset ? options.charset : DefaultListCharset();
+  upkeep.progress = StandardErrorIsTerminal() && !reporter.quiet();
+  std::string error;
+  if (!upkeep.charset.empty() &&
+      CharsetConverter::Open("utf-8", upkeep.charset, &error) == nullptr) {
+    return UsageError(reporter, error);
+  }
+  ArchiveDescriptions descriptions(file_system, upkeep.charset);
+  return RunUpkeep(areas, upkeep, file_system, reporter, &descriptions);
+}
+
+}  // namespace fbrenew

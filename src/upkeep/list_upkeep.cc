@@ -1,0 +1,181 @@
+#include "upkeep/list_upkeep.h"
+
+#include <algorithm>
+#include <map>
+
+#include "charset/charset.h"
+#include "listedit/line_kind.h"
+#include "listedit/list_edit.h"
+
+namespace fbrenew {
+namespace {
+
+// Where in an entry line its name's characters stand: the positions, in
+// order, of the name's bytes (the spread 8.3 form has a gap).
+std::vector<std::size_t> NamePositions(const char* line, const EntryName& entry) {
+  std::vector<std::size_t> positions;
+  if (entry.spread) {
+    std::string::size_type dot = entry.name.find('.');
+    for (std::size_t i = 0; i < dot; ++i) positions.push_back(i);
+    for (std::size_t i = 0; i < entry.name.size() - dot; ++i) {
+      positions.push_back(8 + i);
+    }
+    return positions;
+  }
+  std::size_t start = entry.quoted ? 1 : 0;
+  for (std::size_t i = 0; i < entry.name.size(); ++i) {
+    positions.push_back(start + i);
+  }
+  (void)line;
+  return positions;
+}
+
+// The extension of a file name ("" for none), for sorting.
+std::string Extension(const std::string& name) {
+  std::string::size_type dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
+}
+
+}  // namespace
+
+int PruneMissing(TextCollection& list, const Survey& survey, EntryLines rule,
+                 std::vector<std::string>* removed) {
+  // From the bottom up, so that the lines still to go keep their places.
+  int count = 0;
+  for (auto missing = survey.missing.rbegin(); missing != survey.missing.rend();
+       ++missing) {
+    const SurveyedLine& line = survey.lines[static_cast<std::size_t>(*missing)];
+    int end = EntryLinesEnd(list, line.line + 1, list.ItemCount(), rule);
+    list.DropLines(line.line, end - line.line);
+    if (removed != nullptr) removed->insert(removed->begin(), line.name);
+    ++count;
+  }
+  return count;
+}
+
+int FixCase(TextCollection& list, const Survey& survey,
+            CharsetConverter* to_list) {
+  int count = 0;
+  for (int index : survey.other_case) {
+    const SurveyedLine& line = survey.lines[static_cast<std::size_t>(index)];
+    std::string file_name =
+        survey.files[static_cast<std::size_t>(line.file)].name;
+    if (to_list != nullptr) file_name = to_list->Convert(file_name, nullptr);
+    // The file's name in the spread form has no dot gap: compare the bytes.
+    const std::string& written = line.entry.name;
+    if (file_name.size() != written.size() ||
+        FoldedName(file_name) != FoldedName(written)) {
+      continue;
+    }
+    std::string text = LineAt(list, line.line);
+    std::vector<std::size_t> positions = NamePositions(text.c_str(), line.entry);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      text[positions[i]] = file_name[i];
+    }
+    list.ReplaceLine(line.line, list.NewLine(text.c_str()));
+    ++count;
+  }
+  return count;
+}
+
+int SortGroups(TextCollection& list, const Survey& survey, SortKey key,
+               bool reverse, EntryLines rule) {
+  // What each entry line sorts by.
+  std::map<int, const SurveyedLine*> by_line;
+  for (const SurveyedLine& line : survey.lines) {
+    if (line.file_entry) by_line[line.line] = &line;
+  }
+  auto less = [&](const SurveyedLine* a, const SurveyedLine* b) {
+    const DirectoryEntry* fa =
+        a->file >= 0 ? &survey.files[static_cast<std::size_t>(a->file)] : nullptr;
+    const DirectoryEntry* fb =
+        b->file >= 0 ? &survey.files[static_cast<std::size_t>(b->file)] : nullptr;
+    std::string na = FoldedName(a->name);
+    std::string nb = FoldedName(b->name);
+    auto ordered = [&](bool smaller, bool equal) {
+      if (!equal) return reverse ? !smaller : smaller;
+      return false;
+    };
+    switch (key) {
+      case SortKey::kName:
+        return ordered(na < nb, na == nb);
+      case SortKey::kExtension: {
+        std::string ea = Extension(na);
+        std::string eb = Extension(nb);
+        if (ea != eb) return ordered(ea < eb, false);
+        return ordered(na < nb, na == nb);
+      }
+      case SortKey::kDate:
+      case SortKey::kSize: {
+        // Files not there go last, whichever way the rest is sorted.
+        if ((fa == nullptr) != (fb == nullptr)) return fb == nullptr;
+        if (fa == nullptr) return false;
+        auto va = key == SortKey::kDate ? fa->modified
+                                        : static_cast<std::int64_t>(fa->size);
+        auto vb = key == SortKey::kDate ? fb->modified
+                                        : static_cast<std::int64_t>(fb->size);
+        return ordered(va < vb, va == vb);
+      }
+    }
+    return false;
+  };
+
+  int changed = 0;
+  const bool indented = rule == EntryLines::kIndented;
+  for (int from = 0;;) {
+    GroupRange group = FindGroup(list, from, indented);
+    if (group.start >= list.ItemCount()) break;
+    from = group.end;
+    // The group as blocks: an entry with its lines, or a line that stays.
+    struct Block {
+      int first;
+      int end;
+      const SurveyedLine* entry;  // null: a line that stays where it is
+    };
+    std::vector<Block> blocks;
+    for (int i = group.start; i < group.end;) {
+      auto found = by_line.find(i);
+      if (found == by_line.end()) {
+        blocks.push_back({i, i + 1, nullptr});
+        ++i;
+        continue;
+      }
+      int end = EntryLinesEnd(list, i + 1, group.end, rule);
+      blocks.push_back({i, end, found->second});
+      i = end;
+    }
+    std::vector<Block> entries;
+    for (const Block& block : blocks) {
+      if (block.entry != nullptr) entries.push_back(block);
+    }
+    std::vector<Block> sorted = entries;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const Block& a, const Block& b) {
+                       return less(a.entry, b.entry);
+                     });
+    bool same = true;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      same = same && sorted[i].first == entries[i].first;
+    }
+    if (same) continue;
+    // The lines in their new order: the lines that stay in their places
+    // among the blocks, the entries' blocks in sorted order.
+    std::vector<OwnedLine> taken;
+    for (int i = group.start; i < group.end; ++i) {
+      taken.push_back(list.ReplaceLine(i, OwnedLine()));
+    }
+    int at = group.start;
+    std::size_t next = 0;
+    for (const Block& block : blocks) {
+      const Block& source = block.entry != nullptr ? sorted[next++] : block;
+      for (int i = source.first; i < source.end; ++i) {
+        list.ReplaceLine(
+            at++, std::move(taken[static_cast<std::size_t>(i - group.start)]));
+      }
+    }
+    ++changed;
+  }
+  return changed;
+}
+
+}  // namespace fbrenew

@@ -1,0 +1,37 @@
+// What a survey found, as a sysop reads it (one line per finding, then one
+// line per list) and as a program reads it (JSON).
+#ifndef FBRENEW_UPKEEP_SURVEY_REPORT_H_
+#define FBRENEW_UPKEEP_SURVEY_REPORT_H_
+
+#include <string>
+#include <vector>
+
+#include "upkeep/list_survey.h"
+
+namespace fbrenew {
+
+// One line per finding, in the order of the list's lines,
+// "LIST:LINE: KIND NAME" (missing, case, duplicate, and with `verbose` the
+// lines that are not an entry), then the unlisted ones, "LIST: unlisted
+// NAME", then a summary line for the list. Lines end with LF.
+std::string SurveyText(const std::string& list, const Survey& survey,
+                       bool verbose);
+
+// The survey as one JSON object: {"list": ..., "directory": ...,
+// "entries": N, "files": N, "missing": [{"name", "line"}], "unlisted":
+// [...], "case": [{"name", "file", "line"}], "duplicates": [{"name",
+// "lines": [...]}], "not_entries": [{"line", "text"}]}. Lines count from 1.
+std::string SurveyJson(const std::string& list, const std::string& directory,
+                       const Survey& survey);
+
+// The JSON document of a run: {"lists": [...]} and, when asked, "dupes".
+std::string JsonDocument(const std::vector<std::string>& lists,
+                         const std::string& dupes, bool with_dupes);
+
+// `text` as a JSON string, quotes included. Bytes that are not UTF-8 (a
+// list in a DOS code page read without -C) become U+FFFD.
+std::string JsonString(const std::string& text);
+
+}  // namespace fbrenew
+
+#endif  // FBRENEW_UPKEEP_SURVEY_REPORT_H_

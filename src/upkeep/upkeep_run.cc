@@ -1,0 +1,325 @@
+#include "upkeep/upkeep_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "charset/charset.h"
+#include "description/description_text.h"
+#include "listdiff/unified_diff.h"
+#include "session/edit_command.h"
+#include "session/edit_session.h"
+#include "upkeep/dupes.h"
+#include "upkeep/survey_report.h"
+
+namespace fbrenew {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Says on standard error how far a long run over many areas has come, once
+// it has taken more than a second, on one line that each report rewrites.
+class Progress {
+ public:
+  Progress(Reporter& reporter, bool shown, int areas)
+      : reporter_(reporter), shown_(shown), areas_(areas),
+        started_(Clock::now()) {}
+  ~Progress() {
+    if (written_) {
+      reporter_.err() << "\r" << std::string(width_, ' ') << "\r";
+      reporter_.err().Flush();
+    }
+  }
+  void Area(int number) {
+    area_ = number;
+    Show();
+  }
+  void Archive() {
+    ++archives_;
+    Show();
+  }
+
+ private:
+  void Show() {
+    if (!shown_ || Clock::now() - started_ < std::chrono::seconds(1)) return;
+    std::string line = "fbrenew: area " + std::to_string(area_) + " of " +
+                       std::to_string(areas_) + ", " +
+                       std::to_string(archives_) + " archives read";
+    width_ = std::max(width_, line.size());
+    reporter_.err() << "\r" << line;
+    reporter_.err().Flush();
+    written_ = true;
+  }
+
+  Reporter& reporter_;
+  bool shown_;
+  int areas_;
+  int area_ = 0;
+  int archives_ = 0;
+  Clock::time_point started_;
+  bool written_ = false;
+  std::size_t width_ = 0;
+};
+
+std::string Count(int count, const char* what, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? what : many);
+}
+
+class UpkeepRun {
+ public:
+  UpkeepRun(const UpkeepOptions& options, FileSystem& file_system,
+            Reporter& reporter, DescriptionSource* descriptions)
+      : options_(options),
+        file_system_(file_system),
+        reporter_(reporter),
+        descriptions_(descriptions) {}
+
+  int Run(const std::vector<Area>& areas) {
+    std::string charset = options_.charset;
+    std::string error;
+    if (!charset.empty() && !SameCharset(charset, "utf-8")) {
+      to_directory_ = CharsetConverter::Open(charset, "utf-8", &error);
+      to_list_ = CharsetConverter::Open("utf-8", charset, &error);
+    }
+    Progress progress(reporter_, options_.progress, static_cast<int>(areas.size()));
+    progress_ = &progress;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      progress.Area(static_cast<int>(i) + 1);
+      DoArea(areas[i]);
+    }
+    progress_ = nullptr;
+    if (options_.dupes) {
+      DupesReport dupes = FindDupes(listed_, options_.by_content
+                                                 ? &directories_
+                                                 : nullptr,
+                                    file_system_);
+      if (!dupes.names.empty() || !dupes.contents.empty()) found_ = true;
+      if (options_.json) {
+        json_dupes_ = DupesJson(dupes);
+      } else {
+        reporter_.real_out() << DupesText(dupes);
+      }
+    }
+    if (options_.json) {
+      reporter_.real_out() << JsonDocument(json_lists_, json_dupes_,
+                                           options_.dupes);
+    }
+    reporter_.real_out().Flush();
+    if (failed_) return 2;
+    return found_ || written_ ? 1 : 0;
+  }
+
+ private:
+  bool Modifies() const {
+    return options_.prune || options_.fix_case || options_.add_new ||
+           options_.sort;
+  }
+  EntryLines Rule() const {
+    return options_.indented ? EntryLines::kIndented : EntryLines::kBars;
+  }
+
+  Survey Take(EditSession& session, const std::vector<DirectoryEntry>& files,
+              const SurveyOptions& survey_options) {
+    return SurveyList(session.list(), files, survey_options);
+  }
+
+  void DoArea(const Area& area) {
+    EditSession session(file_system_, reporter_);
+    session.set_indented(options_.indented);
+    const bool preview = options_.dry_run || !Modifies();
+    if (!session.Open(area.list, options_.wait_seconds, preview)) {
+      failed_ = true;
+      return;
+    }
+    const std::string directory = area.directory.empty()
+                                      ? file_system_.DirectoryOf(area.list)
+                                      : area.directory;
+    std::vector<DirectoryEntry> files;
+    std::string reason;
+    if (file_system_.ReadDirectory(directory, &files, &reason) !=
+        FileStatus::kOkay) {
+      reporter_.Error(directory, reason);
+      failed_ = true;
+      return;
+    }
+    SurveyOptions survey_options;
+    survey_options.list_name = file_system_.FileNameOf(area.list);
+    survey_options.ignore = options_.ignore;
+    survey_options.to_directory = to_directory_.get();
+    Survey survey = Take(session, files, survey_options);
+    if (options_.dupes) {
+      for (const SurveyedLine& line : survey.lines) {
+        if (line.file_entry) {
+          listed_.push_back({area.list, line.line + 1, line.name});
+        }
+      }
+      for (std::size_t i = 0; i < survey.files.size(); ++i) {
+        if (survey.counted[i] && !survey.files[i].directory) {
+          directories_.push_back(
+              {file_system_.Join(directory, survey.files[i].name),
+               survey.files[i].name, survey.files[i].size});
+        }
+      }
+    }
+    if (options_.check) {
+      if (!survey.Clean()) found_ = true;
+      if (options_.json) {
+        json_lists_.push_back(SurveyJson(area.list, directory, survey));
+      } else {
+        reporter_.real_out() << SurveyText(area.list, survey,
+                                           reporter_.verbose());
+      }
+    }
+    if (!Modifies()) return;
+
+    if (options_.fix_case) {
+      int fixed = FixCase(session.list(), survey, to_list_.get());
+      if (fixed > 0) {
+        reporter_.Done(area.list, "wrote " + Count(fixed, "name", "names") +
+                                      " in their files' case");
+      }
+    }
+    if (options_.prune) {
+      std::vector<std::string> removed;
+      int pruned = PruneMissing(session.list(), survey, Rule(), &removed);
+      for (const std::string& name : removed) {
+        reporter_.Done(area.list, "removed " + name + ": the file is not there");
+      }
+      (void)pruned;
+    }
+    if (options_.add_new) {
+      survey = Take(session, files, survey_options);
+      if (!AddNew(session, area.list, directory, survey)) {
+        failed_ = true;
+        return;
+      }
+    }
+    if (options_.sort) {
+      survey = Take(session, files, survey_options);
+      int groups = SortGroups(session.list(), survey, options_.sort_by,
+                              options_.reverse, Rule());
+      if (groups > 0) {
+        reporter_.Done(area.list, "sorted " + Count(groups, "group", "groups"));
+      }
+    }
+    if (!session.Changed()) return;
+    if (options_.dry_run) {
+      if (!session.CheckSave()) {
+        failed_ = true;
+        return;
+      }
+      reporter_.real_out() << UnifiedDiff(session.original_bytes(),
+                                          session.NewBytes(), area.list,
+                                          area.list);
+      written_ = true;
+      return;
+    }
+    switch (session.Save(options_.backup)) {
+      case SaveStatus::kWritten:
+        written_ = true;
+        break;
+      case SaveStatus::kUnchanged:
+        break;
+      case SaveStatus::kFailed:
+        failed_ = true;
+        break;
+    }
+  }
+
+  // Adds an entry for each file no entry names, in name order, where
+  // --place puts a new entry. False when the list could not take one.
+  bool AddNew(EditSession& session, const std::string& list,
+              const std::string& directory, const Survey& survey) {
+    for (int index : survey.unlisted) {
+      const DirectoryEntry& file = survey.files[static_cast<std::size_t>(index)];
+      if (file.directory && !options_.add_dirs) continue;
+      std::string name = file.name;
+      if (to_list_ != nullptr) {
+        int replaced = 0;
+        name = to_list_->Convert(name, &replaced);
+        if (replaced > 0) {
+          reporter_.Warning(list, "the name " + file.name +
+                                      " cannot be written in " +
+                                      options_.charset + ": not added");
+          continue;
+        }
+      }
+      EditCommand command;
+      std::string error;
+      if (!ParseEditWords({options_.place, "x"}, &command, &error)) {
+        reporter_.Error(list, error);
+        return false;
+      }
+      command.new_name = name;
+      command.announce = false;
+      std::vector<std::string> lines;
+      if (!file.directory) lines = Description(file_system_.Join(directory, file.name), list);
+      if (!lines.empty()) {
+        command.description.push_back(lines.front());
+        command.more_description.assign(lines.begin() + 1, lines.end());
+      } else if (!options_.default_description.empty()) {
+        command.description.push_back(options_.default_description);
+      }
+      if (session.Apply(command, list) == EditOutcome::kRefused) return false;
+    }
+    return true;
+  }
+
+  // The cleaned lines of a file's FILE_ID.DIZ, in the list's character set;
+  // none when it has none.
+  std::vector<std::string> Description(const std::string& path,
+                                       const std::string& list) {
+    if (descriptions_ == nullptr) return {};
+    std::string raw;
+    std::string warning;
+    bool found = descriptions_->Describe(path, &raw, &warning);
+    if (progress_ != nullptr) progress_->Archive();
+    if (!warning.empty()) reporter_.Warning(path, warning);
+    if (!found) return {};
+    DescriptionText text = CleanDescriptionText(raw);
+    if (text.lines_dropped) {
+      reporter_.Warning(list, "description of " + path +
+                                  " cut: only the first " +
+                                  std::to_string(kMaxDescriptionLines) +
+                                  " lines are kept");
+    }
+    return text.lines;
+  }
+
+  const UpkeepOptions& options_;
+  FileSystem& file_system_;
+  Reporter& reporter_;
+  DescriptionSource* descriptions_;
+  std::unique_ptr<CharsetConverter> to_directory_;
+  std::unique_ptr<CharsetConverter> to_list_;
+  Progress* progress_ = nullptr;
+  bool failed_ = false;
+  bool found_ = false;
+  bool written_ = false;
+  std::vector<ListedName> listed_;
+  std::vector<DirectoryFile> directories_;
+  std::vector<std::string> json_lists_;
+  std::string json_dupes_;
+};
+
+}  // namespace
+
+bool IsPlaceWord(const std::string& word) {
+  EditCommand command;
+  std::string error;
+  return !word.empty() && word[0] == '/' &&
+         ParseEditWords({word, "x"}, &command, &error) &&
+         command.kind == EditCommand::Kind::kAdd &&
+         (command.group_text.empty() || command.group != 0);
+}
+
+int RunUpkeep(const std::vector<Area>& areas, const UpkeepOptions& options,
+              FileSystem& file_system, Reporter& reporter,
+              DescriptionSource* descriptions) {
+  return UpkeepRun(options, file_system, reporter, descriptions).Run(areas);
+}
+
+}  // namespace fbrenew
