@@ -69,7 +69,11 @@ long RunProgram(const std::vector<std::string>& words, double* cpu_ms) {
   if (child < 0) Fail("fork failed");
   if (child == 0) {
     int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 1);
+    // Standard error too: the warnings of a run are not what is timed.
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -17,6 +17,7 @@ Collection::~Collection() {
   DisposeAll();
   SetCapacity(0);
   HeapRelease(prefixes_);
+  HeapRelease(orders_);
 }
 
 std::uint64_t Collection::PrefixOf(Item) const { return 0; }
@@ -27,6 +28,64 @@ void Collection::KeepPrefixes() {
       sizeof(std::uint64_t) * static_cast<std::size_t>(reserved_ > 0 ? reserved_ : 1),
       HeapSite::kItemTable));
   for (int i = 0; i < item_count_; ++i) prefixes_[i] = PrefixOf(item_table_[i]);
+}
+
+namespace {
+// Order numbers start this far apart (FirstOrder), so that many items can go
+// in between two neighbours before all are numbered anew.
+constexpr int kOrderShift = 32;
+}  // namespace
+
+void Collection::KeepNameIndex() {
+  if (orders_ != nullptr) return;
+  orders_ = static_cast<std::uint64_t*>(HeapAllocate(
+      sizeof(std::uint64_t) * static_cast<std::size_t>(reserved_ > 0 ? reserved_ : 1),
+      HeapSite::kItemTable));
+  RenumberOrders();
+}
+
+void Collection::RenumberOrders() {
+  std::size_t size = 64;
+  int shift = 64 - 6;
+  while (size < 2 * static_cast<std::size_t>(item_count_)) {
+    size *= 2;
+    --shift;
+  }
+  index_shift_ = shift;
+  index_slots_.assign(size, -1);
+  index_keys_.resize(static_cast<std::size_t>(item_count_));
+  index_next_.resize(static_cast<std::size_t>(item_count_));
+  added_.clear();
+  const std::size_t mask = size - 1;
+  for (int i = 0; i < item_count_; ++i) {
+    orders_[i] = FirstOrder(i);
+    index_keys_[static_cast<std::size_t>(i)] = PrefixOf(item_table_[i]);
+  }
+  // From the last item up, so that each key's chain runs from its first.
+  for (int i = item_count_ - 1; i >= 0; --i) {
+    std::uint64_t key = index_keys_[static_cast<std::size_t>(i)];
+    std::size_t slot = SlotOf(key);
+    while (index_slots_[slot] >= 0 &&
+           index_keys_[static_cast<std::size_t>(index_slots_[slot])] != key) {
+      slot = (slot + 1) & mask;
+    }
+    index_next_[static_cast<std::size_t>(i)] = index_slots_[slot];
+    index_slots_[slot] = i;
+  }
+}
+
+void Collection::OrderNewItem(int index) {
+  std::uint64_t low = index > 0 ? orders_[index - 1] : 0;
+  std::uint64_t high = index + 1 < item_count_
+                           ? orders_[index + 1]
+                           : low + (std::uint64_t{2} << kOrderShift);
+  if (high - low < 2) {
+    // No number left between the neighbours: all are numbered anew.
+    RenumberOrders();
+    return;
+  }
+  orders_[index] = low + (high - low) / 2;
+  added_.emplace(PrefixOf(item_table_[index]), orders_[index]);
 }
 
 void Collection::WriteReport(const char* prefix, int code, int info) {
@@ -76,6 +135,7 @@ void Collection::SetCapacity(int count) {
   }
   Item* table = nullptr;
   std::uint64_t* prefixes = nullptr;
+  std::uint64_t* orders = nullptr;
   if (reserve > 0) {
     std::size_t bytes = sizeof(Item) * static_cast<std::size_t>(reserve);
     table = static_cast<Item*>(HeapAllocate(bytes, HeapSite::kItemTable));
@@ -92,11 +152,26 @@ void Collection::SetCapacity(int count) {
         throw;
       }
     }
+    if (orders_ != nullptr) {
+      try {
+        orders = static_cast<std::uint64_t*>(
+            HeapAllocate(sizeof(std::uint64_t) * static_cast<std::size_t>(reserve),
+                         HeapSite::kItemTable));
+      } catch (...) {
+        HeapRelease(table);
+        HeapRelease(prefixes);
+        throw;
+      }
+    }
     if (item_count_ != 0 && item_table_ != nullptr) {
       std::memcpy(table, item_table_,
                   sizeof(Item) * static_cast<std::size_t>(item_count_));
       if (prefixes != nullptr) {
         std::memcpy(prefixes, prefixes_,
+                    sizeof(std::uint64_t) * static_cast<std::size_t>(item_count_));
+      }
+      if (orders != nullptr) {
+        std::memcpy(orders, orders_,
                     sizeof(std::uint64_t) * static_cast<std::size_t>(item_count_));
       }
     }
@@ -106,6 +181,10 @@ void Collection::SetCapacity(int count) {
   if (prefixes_ != nullptr) {
     HeapRelease(prefixes_);
     prefixes_ = prefixes;
+  }
+  if (orders_ != nullptr) {
+    HeapRelease(orders_);
+    orders_ = orders;
   }
   capacity_ = count;
   reserved_ = reserve;
@@ -140,11 +219,17 @@ void Collection::InsertAt(int index, Item item) {
                    sizeof(std::uint64_t) *
                        static_cast<std::size_t>(item_count_ - index));
     }
+    if (orders_ != nullptr) {
+      std::memmove(orders_ + index + 1, orders_ + index,
+                   sizeof(std::uint64_t) *
+                       static_cast<std::size_t>(item_count_ - index));
+    }
   }
   NoteTouched(index, item_count_ - index);
   item_table_[index] = item;
   if (prefixes_ != nullptr) prefixes_[index] = PrefixOf(item);
   ++item_count_;
+  if (orders_ != nullptr) OrderNewItem(index);
 }
 
 void Collection::RemoveAt(int index) {
@@ -170,6 +255,11 @@ void Collection::RemoveRange(int index, int count) {
                  sizeof(std::uint64_t) *
                      static_cast<std::size_t>(item_count_ - index));
   }
+  if (orders_ != nullptr) {
+    std::memmove(orders_ + index, orders_ + index + count,
+                 sizeof(std::uint64_t) *
+                     static_cast<std::size_t>(item_count_ - index));
+  }
 }
 
 void Collection::PutAt(int index, Item item) {
@@ -180,12 +270,15 @@ void Collection::PutAt(int index, Item item) {
   NoteTouched(index, item_count_ - index - 1);
   item_table_[index] = item;
   if (prefixes_ != nullptr) prefixes_[index] = PrefixOf(item);
+  // The item keeps the place's order number, under its own key.
+  if (orders_ != nullptr) added_.emplace(PrefixOf(item), orders_[index]);
 }
 
 void Collection::DisposeAll() {
   int count = item_count_;
   for (int i = 0; i < count; ++i) DisposeItem(ItemAt(i));
   item_count_ = 0;
+  if (orders_ != nullptr) RenumberOrders();
   NoteTouched(0, 0);
 }
 

@@ -8,9 +8,12 @@
 #ifndef FBRENEW_COLLECTION_COLLECTION_H_
 #define FBRENEW_COLLECTION_COLLECTION_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "strutil/text_out.h"
 
@@ -108,11 +111,52 @@ class Collection {
     return -1;
   }
 
+  // From now on keeps an index of the items by the 8-byte key PrefixOf
+  // gives them, so that FirstIndexedMatch finds an item without passing
+  // over the others: for a collection searched many times, as a list is by
+  // the many edits of one run. Each item gets an order number that grows
+  // with its position (kept beside it, moved with it), which leads back to
+  // its current position by a binary search. The items indexed at the start
+  // are chained by key in their order (insertions and removals never change
+  // the order of the items that stay); items put in later are added to the
+  // index apart; those taken out or overwritten are passed over when found
+  // stale.
+  void KeepNameIndex();
+  bool HasNameIndex() const { return orders_ != nullptr; }
+
+  // The index of the first item whose PrefixOf key is `prefix` and for
+  // which `test(item)` is true; -1 when none is. REQUIRES: HasNameIndex().
+  template <typename Test>
+  int FirstIndexedMatch(std::uint64_t prefix, Test test) const {
+    int best = -1;
+    auto consider = [&](std::uint64_t order) {
+      int position = PositionOfOrder(order);
+      if (position >= 0 && (best < 0 || position < best) &&
+          test(item_table_[position])) {
+        best = position;
+      }
+    };
+    // The first of the first items that is still there and passes.
+    const std::size_t mask = index_slots_.size() - 1;
+    for (std::size_t i = SlotOf(prefix); index_slots_[i] >= 0; i = (i + 1) & mask) {
+      int first = index_slots_[i];
+      if (index_keys_[static_cast<std::size_t>(first)] != prefix) continue;
+      for (int k = first; k >= 0 && best < 0;
+           k = index_next_[static_cast<std::size_t>(k)]) {
+        consider(FirstOrder(k));
+      }
+      break;
+    }
+    auto added = added_.equal_range(prefix);
+    for (auto it = added.first; it != added.second; ++it) consider(it->second);
+    return best;
+  }
+
   // Appends `item` as InsertAt(ItemCount(), item) does (a full table is
   // reported); true when it was taken. The common case, room in the table,
   // costs a store.
   bool AppendItem(Item item) {
-    if (item_count_ < capacity_ && prefixes_ == nullptr) {
+    if (item_count_ < capacity_ && prefixes_ == nullptr && orders_ == nullptr) {
       item_table_[item_count_++] = item;
       untouched_tail_ = 0;
       return true;
@@ -162,6 +206,26 @@ class Collection {
   Item RawItem(int index) const { return item_table_[index]; }
 
  private:
+  // The order number an item indexed at the start at `position` got.
+  static std::uint64_t FirstOrder(int position) {
+    return static_cast<std::uint64_t>(position + 1) << 32;
+  }
+  std::size_t SlotOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> index_shift_);
+  }
+  // The position of the item whose order number is `order`; -1 when it is
+  // no longer there.
+  int PositionOfOrder(std::uint64_t order) const {
+    const std::uint64_t* end = orders_ + item_count_;
+    const std::uint64_t* found =
+        std::lower_bound(static_cast<const std::uint64_t*>(orders_), end, order);
+    return found != end && *found == order ? static_cast<int>(found - orders_)
+                                           : -1;
+  }
+  // Gives the item at `index` an order number between its neighbours' (all
+  // of them new ones when there is no room) and indexes it.
+  void OrderNewItem(int index);
+  void RenumberOrders();
   // Items from `index` on change; `after` of the items behind them stay.
   void NoteTouched(int index, int after) {
     if (index < untouched_head_) untouched_head_ = index;
@@ -170,6 +234,16 @@ class Collection {
 
   Item* item_table_ = nullptr;
   std::uint64_t* prefixes_ = nullptr;  // beside item_table_, when kept
+  std::uint64_t* orders_ = nullptr;    // beside item_table_, with the index
+  // The index as made: each key's first item (by open addressing, at most
+  // half full; -1: free), each item's key and the next item of its key
+  // (-1: none), all by the items' positions then; and the order numbers of
+  // the items put in since, by key.
+  std::vector<int> index_slots_;
+  std::vector<std::uint64_t> index_keys_;
+  std::vector<int> index_next_;
+  std::unordered_multimap<std::uint64_t, std::uint64_t> added_;
+  int index_shift_ = 64;
   int item_count_ = 0;
   int capacity_ = 0;
   int reserved_ = 0;  // slots allocated, at least capacity_

@@ -93,13 +93,18 @@ int FindByPrefix(TextCollection& list, const char* old_name) {
   std::size_t known = length < 8 ? length : 8;
   std::uint64_t mask = known == 8 ? ~std::uint64_t{0}
                                   : (std::uint64_t{1} << (8 * known)) - 1;
-  return list.FirstPrefixMatch(
-      FoldedPrefix(old_name, known), mask, [&](Item item) {
-        const char* line = static_cast<const char*>(item);
-        return line != nullptr &&
-               FoldCase(static_cast<unsigned char>(line[0])) == first &&
-               CStringCompareMaxNoCase(line, old_name, length) == 0;
-      });
+  auto matches = [&](Item item) {
+    const char* line = static_cast<const char*>(item);
+    return line != nullptr &&
+           FoldCase(static_cast<unsigned char>(line[0])) == first &&
+           CStringCompareMaxNoCase(line, old_name, length) == 0;
+  };
+  // A name of eight characters or more picks its lines by their first
+  // eight, where the list keeps an index of them.
+  if (known == 8 && list.HasNameIndex()) {
+    return list.FirstIndexedMatch(FoldedPrefix(old_name, known), matches);
+  }
+  return list.FirstPrefixMatch(FoldedPrefix(old_name, known), mask, matches);
 }
 
 // The first entry line whose name is `old_name`, case folded.

@@ -93,9 +93,9 @@ bool EditSession::Open(const std::string& path, double wait_seconds,
     reporter_.Error(path, list_->load_error());
     return false;
   }
-  // Each edit looks for its entry from the top; for many edits the lines'
-  // first bytes are kept in a table of their own, which is quicker to pass.
-  if (expected_edits_ > 8) list_->KeepPrefixes();
+  // Each edit looks for its entry from the top: for many edits, the lines
+  // are indexed by their first bytes.
+  if (expected_edits_ > 8) list_->KeepNameIndex();
   return true;
 }
 

@@ -516,5 +516,63 @@ TEST(SortedCollectionTest, WithoutDuplicatesAnEqualLineIsNotStoredNorReleased) {
   CStringDispose(refused);
 }
 
+// The name index answers as a pass over every line would, whatever the
+// edits did to the lines meanwhile: inserts between neighbours (until their
+// order numbers run out and all are numbered anew), removals, lines put in
+// place of others, and lines of one key in many places.
+TEST(CollectionTest, TheNameIndexFindsWhatAPassWould) {
+  std::ostringstream reports;
+  TextCollection indexed(16, 16);
+  TextCollection plain(16, 16);
+  indexed.SetReportStream(&reports);
+  plain.SetReportStream(&reports);
+  const char* const kNames[] = {"NODELIST.001 a", "NODELIST.002 b",
+                                "NODEDIFF.001 c", "|       more",
+                                "GAME.ZIP     d", "nodelist.001 e"};
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned limit) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % limit;
+  };
+  for (int i = 0; i < 200; ++i) {
+    const char* line = kNames[next(6)];
+    indexed.AddLine(line);
+    plain.AddLine(line);
+  }
+  indexed.KeepNameIndex();
+  for (int step = 0; step < 3000; ++step) {
+    unsigned what = next(4);
+    int count = plain.ItemCount();
+    if (what == 0 && count > 1) {
+      int at = static_cast<int>(next(static_cast<unsigned>(count)));
+      indexed.DropLines(at, 1);
+      plain.DropLines(at, 1);
+    } else if (what == 1) {
+      // Often at one place, so that the order numbers there run out.
+      int at = step % 7 == 0 ? 1
+                             : static_cast<int>(next(static_cast<unsigned>(count + 1)));
+      const char* line = kNames[next(6)];
+      indexed.InsertLine(at, indexed.NewLine(line));
+      plain.InsertLine(at, plain.NewLine(line));
+    } else if (what == 2 && count > 0) {
+      int at = static_cast<int>(next(static_cast<unsigned>(count)));
+      const char* line = kNames[next(6)];
+      indexed.ReplaceLine(at, indexed.NewLine(line));
+      plain.ReplaceLine(at, plain.NewLine(line));
+    }
+    const char* wanted = kNames[next(6)];
+    const std::size_t length = 8;
+    auto test = [&](Item item) {
+      return item != nullptr &&
+             CStringCompareMaxNoCase(static_cast<const char*>(item), wanted,
+                                     length) == 0;
+    };
+    ASSERT_EQ(plain.FirstMatchIndex(test),
+              indexed.FirstIndexedMatch(FoldedPrefix(wanted, 8), test))
+        << "step " << step << ", " << wanted;
+  }
+  EXPECT_EQ("", reports.str());
+}
+
 }  // namespace
 }  // namespace fbrenew
