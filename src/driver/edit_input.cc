@@ -4,6 +4,7 @@
 
 #include "charset/charset.h"
 #include "description/archive_description.h"
+#include "description/description_reader.h"
 #include "description/description_text.h"
 #include "driver/commands_file.h"
 
@@ -67,19 +68,11 @@ bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
 
 // The raw FILE_ID.DIZ (else DESC.SDI) of `archive`: false when the archive
 // cannot be read or is none (said on err); true with an empty text when it
-// holds no description (a warning).
-bool ReadDiz(const std::string& archive, FileSystem& file_system,
-             TextOut& err, std::string* text) {
-  std::unique_ptr<ReadableFile> file;
-  std::string reason;
-  if (file_system.OpenForReading(archive, &file, &reason) != FileStatus::kOkay) {
-    Warn(err, archive, reason);
-    return false;
-  }
-  ArchiveDescription found = ReadArchiveDescription(
-      [&file](char* buffer, std::size_t size, std::string* why) {
-        return file->Read(buffer, size, why);
-      });
+// holds no description it can give (a warning).
+bool ReadDiz(const std::string& archive, TextOut& err, std::string* text) {
+  std::unique_ptr<DescriptionReader> reader = DescriptionReader::Open();
+  ArchiveDescription found = reader->Read(archive);
+  text->clear();
   switch (found.status) {
     case ArchiveDescriptionStatus::kFound:
       *text = found.text;
@@ -87,7 +80,15 @@ bool ReadDiz(const std::string& archive, FileSystem& file_system,
     case ArchiveDescriptionStatus::kNoDescription:
       Warn(err, archive,
            "no FILE_ID.DIZ or DESC.SDI in the archive: the entry is as typed");
-      text->clear();
+      return true;
+    case ArchiveDescriptionStatus::kUnreadable:
+      Warn(err, archive,
+           found.member + " is " + found.reason + ": the entry is as typed");
+      return true;
+    case ArchiveDescriptionStatus::kOverBudget:
+      Warn(err, archive,
+           "description not read (" + found.reason +
+               "): the entry is as typed");
       return true;
     case ArchiveDescriptionStatus::kNotAnArchive:
       Warn(err, archive,
@@ -96,6 +97,7 @@ bool ReadDiz(const std::string& archive, FileSystem& file_system,
     case ArchiveDescriptionStatus::kDamaged:
       Warn(err, archive, "damaged archive: " + found.reason);
       return false;
+    case ArchiveDescriptionStatus::kCannotOpen:
     case ArchiveDescriptionStatus::kNoReader:
       Warn(err, archive, found.reason);
       return false;
@@ -191,7 +193,7 @@ InputOutcome GatherEdits(const Options& options, const std::string& list_file,
         }
         given.Convert(&raw);
       } else {
-        if (!ReadDiz(options.diz_archive, file_system, err, &raw)) {
+        if (!ReadDiz(options.diz_archive, err, &raw)) {
           return InputOutcome::kFailed;
         }
         // A FILE_ID.DIZ is CP437 by convention.

@@ -9,6 +9,8 @@
 
 #include "e2e/program_runner.h"
 #include "testutil/temp_dir.h"
+#include "testutil/test_archives.h"
+#include "testutil/tools.h"
 
 namespace fbrenew {
 namespace {
@@ -282,6 +284,147 @@ TEST(E2eDescriptions, AFileIdDizIsCp437AndConvertedToTheListsCharset) {
   EXPECT_EQ("ART.ZIP      \xE2\x96\x88\xE2\x96\x93 caf\xC3\xA9 "
             "\xE2\x96\x93\xE2\x96\x88",
             ReadFileBytes(dir.File("files.bbs")));
+}
+
+// Uploads crafted to cost far more than they are. Each is given up within
+// the budget, with a warning, and the entry goes in as typed: the run still
+// ends in well under two seconds and 300 MiB.
+TEST(E2eDescriptions, ACraftedArchiveCostsNoMoreThanTheBudget) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* reason;
+    bool windows;  // also read by the Windows build, which reads ZIP alone
+  };
+  ScopedTempDir dir;
+  const bool windows = TestingWindowsBuild();
+  const std::uint64_t kZeros = std::uint64_t{320} << 20;
+  std::vector<Case> cases = {
+      // A FILE_ID.DIZ of 300 MiB of zeros, deflated.
+      {"ZEROS.ZIP",
+       WriteTestArchive(dir.File("ZEROS.ZIP"), "zip", "",
+                        {{"FILE_ID.DIZ", "", false, false, 300 << 20}}),
+       "over 256 MiB to decompress", true},
+  };
+  if (!windows) {
+    cases.push_back({"SPARSE.TAR", SparseDizTar(std::uint64_t{1} << 62),
+                     "over 256 MiB to decompress", false});
+    cases.push_back({"STREAMS.TBZ", ZeroStreamsTarBz2(66),
+                     "over 1 second of processor time", false});
+    cases.push_back({"DICT.TXZ", BigDictionaryTarXz(kZeros, 37),
+                     "over 256 MiB of memory", false});
+    cases.push_back({"DICT.7Z", BigDictionary7z(kZeros, 40),
+                     "over 256 MiB of memory", false});
+  }
+  RunOptions options;
+  // The program as it was would take a year on the sparse member.
+  options.wrapper = {"timeout", "-s", "KILL", "60"};
+#ifdef FBRENEW_TEST_SANITIZED
+  // A decompressor's allocation past the limit is refused, not reported.
+  options.environment = {"ASAN_OPTIONS=allocator_may_return_null=1"};
+#endif
+  const std::string list = "OLD.ZIP old\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFileBytes(dir.File(c.file), c.bytes);
+    WriteFileBytes(dir.File("files.bbs"), list);
+    RunResult run = RunProgram(
+        {"--diz", c.file, "files.bbs", "/", "NEW.ZIP", "as", "typed"},
+        dir.path(), options);
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ(list + "NEW.ZIP      as typed\r\n",
+              ReadFileBytes(dir.File("files.bbs")));
+#ifndef FBRENEW_TEST_SANITIZED
+    // Sanitizers slow the decompressors: another part of the budget may run
+    // out first, and they keep memory of their own.
+    EXPECT_EQ(std::string("fbrenew: ") + c.file + ": description not read (" +
+                  c.reason + "): the entry is as typed\n",
+              run.err);
+    EXPECT_LT(run.seconds, 2.0);
+    if (!windows) {
+      EXPECT_LT(run.max_rss_kib, 300 * 1024);
+    }
+#else
+    EXPECT_EQ(0u, run.err.find(std::string("fbrenew: ") + c.file +
+                               ": description not read (over "))
+        << run.err;
+#endif
+  }
+}
+
+// A ZIP is read through its central directory: the FILE_ID.DIZ after 32 MB
+// of other members costs a few kilobytes of reading, not the archive.
+TEST(E2eDescriptions, AZipIsReadThroughItsDirectory) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "counts the reading of a Linux process";
+  ScopedTempDir dir;
+  std::vector<TestMember> members;
+  for (int i = 0; i < 4; ++i) {
+    members.push_back({"PART" + std::to_string(i) + ".BIN", Noise(8 << 20), true});
+  }
+  members.push_back({"FILE_ID.DIZ", "The description, last\r\n"});
+  WriteTestArchive(dir.File("BIG.ZIP"), "zip", "", members);
+  WriteFileBytes(dir.File("files.bbs"), "");
+  RunOptions options;
+  // The shell waits for the program, and its reading then counts the
+  // program's and that of the program's own children.
+  options.wrapper = {"sh", "-c",
+                     "\"$@\"; status=$?; grep '^rchar:' /proc/$$/io >&2; "
+                     "exit $status",
+                     "sh"};
+  RunResult run = RunProgram({"--diz", "BIG.ZIP", "files.bbs", "/", "BIG.ZIP"},
+                             dir.path(), options);
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("BIG.ZIP      The description, last",
+            ReadFileBytes(dir.File("files.bbs")));
+  std::string::size_type at = run.err.find("rchar: ");
+  ASSERT_NE(std::string::npos, at) << run.err;
+  EXPECT_LT(std::stoull(run.err.substr(at + 7)), 1u << 20) << run.err;
+}
+
+// A description the build cannot decompress, or may not: a warning that
+// says why, and the entry as typed.
+TEST(E2eDescriptions, AnEncryptedOrUnreadableFileIdDiz) {
+  SKIP_WITHOUT_TOOL("zip", "zip");
+  ScopedTempDir dir;
+  ScopedTempDir staging;
+  WriteFileBytes(staging.File("FILE_ID.DIZ"), std::string(80, 'd') + "\r\n");
+  struct Case {
+    const char* archive;
+    const char* zip_options;
+    const char* err;  // null: the description is read
+  };
+  const bool windows = TestingWindowsBuild();
+  const Case cases[] = {
+      {"SECRET.ZIP", "-P secret",
+       "fbrenew: SECRET.ZIP: FILE_ID.DIZ is encrypted: the entry is as typed\n"},
+      {"BZIP2.ZIP", "-Z bzip2",
+       windows ? "fbrenew: BZIP2.ZIP: FILE_ID.DIZ is compressed with bzip2 "
+                 "(method 12), which this build cannot read: the entry is as "
+                 "typed\n"
+               : nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    RunOptions zip;
+    zip.wrapper = {"sh", "-c",
+                   std::string("exec zip -q -X ") + c.zip_options + " '" +
+                       dir.File(c.archive) + "' FILE_ID.DIZ",
+                   "#"};
+    ASSERT_EQ(0, RunProgram({}, staging.path(), zip).status);
+    WriteFileBytes(dir.File("files.bbs"), "");
+    RunResult run = RunProgram(
+        {"--diz", c.archive, "files.bbs", "/", "NEW.ZIP", "as", "typed"},
+        dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    if (c.err != nullptr) {
+      EXPECT_EQ(c.err, run.err);
+      EXPECT_EQ("NEW.ZIP      as typed", ReadFileBytes(dir.File("files.bbs")));
+    } else {
+      EXPECT_EQ("", run.err);
+      EXPECT_EQ("NEW.ZIP      as typed\r\n             | " + std::string(80, 'd'),
+                ReadFileBytes(dir.File("files.bbs")));
+    }
+  }
 }
 
 TEST(E2eDescriptions, UsageErrors) {
