@@ -1,6 +1,8 @@
 #include "driver/edit_input.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "charset/charset.h"
 #include "description/archive_description.h"
@@ -46,6 +48,43 @@ bool ReadWhole(const std::string& name, FileSystem& file_system,
     }
     bytes->append(buffer, static_cast<std::size_t>(count));
   }
+  return true;
+}
+
+// The first `limit` bytes of `name` ("-": standard input), and whether it
+// holds more. False with the reason said.
+bool ReadAtMost(const std::string& name, std::size_t limit,
+                FileSystem& file_system, TextIn& in, TextOut& err,
+                std::string* bytes, bool* more) {
+  std::string extra;
+  if (name == "-") {
+    if (in.ReadAtMost(limit, bytes) && in.ReadAtMost(1, &extra)) {
+      *more = !extra.empty();
+      return true;
+    }
+    Warn(err, "standard input", "cannot be read");
+    return false;
+  }
+  std::unique_ptr<ReadableFile> file;
+  std::string reason;
+  if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
+    Warn(err, name, reason);
+    return false;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    std::size_t wanted = std::min(sizeof buffer, limit + 1 - bytes->size());
+    long count = file->Read(buffer, wanted, &reason);
+    if (count < 0) {
+      Warn(err, name, reason);
+      return false;
+    }
+    if (count == 0) break;
+    bytes->append(buffer, static_cast<std::size_t>(count));
+    if (bytes->size() > limit) break;
+  }
+  *more = bytes->size() > limit;
+  if (*more) bytes->resize(limit);
   return true;
 }
 
@@ -187,26 +226,44 @@ InputOutcome GatherEdits(const Options& options, const std::string& list_file,
     command.keep_description = options.keep_description;
     if (describes) {
       std::string raw;
+      DescriptionText text;
       if (options.has_description_file) {
-        if (!ReadWhole(options.description_file, file_system, in, err, &raw)) {
+        // Read only as far as 25 lines can need; cleaned, then converted.
+        bool more = false;
+        if (!ReadAtMost(options.description_file, kMaxDescriptionFileBytes,
+                        file_system, in, err, &raw, &more)) {
           return InputOutcome::kFailed;
         }
-        given.Convert(&raw);
+        if (more && raw.find('\x1a') == std::string::npos) {
+          Warn(err, options.description_file == "-" ? "standard input"
+                                                    : options.description_file,
+               "longer than " + std::to_string(kMaxDescriptionFileBytes >> 10) +
+                   " KiB: the rest was not read");
+        }
+        std::string_view bytes = WithoutByteOrderMark(raw);
+        // Taken as UTF-8 when converted; else when it is UTF-8.
+        bool utf8 = options.has_charset || IsUtf8(bytes, more);
+        text = CleanDescriptionText(
+            bytes, utf8 ? TextEncoding::kUtf8 : TextEncoding::kSingleByte);
+        for (std::string& line : text.lines) given.Convert(&line);
       } else {
         if (!ReadDiz(options.diz_archive, err, &raw)) {
           return InputOutcome::kFailed;
         }
         // A FILE_ID.DIZ is CP437 by convention.
-        if (options.has_charset && !SameCharset("cp437", options.charset)) {
+        const std::string diz_charset = "cp437";
+        text = CleanDescriptionText(raw, SameCharset(diz_charset, "utf-8")
+                                             ? TextEncoding::kUtf8
+                                             : TextEncoding::kSingleByte);
+        if (options.has_charset && !SameCharset(diz_charset, options.charset)) {
           Recoder diz;
-          if (!diz.Open("cp437", options.charset, error)) {
+          if (!diz.Open(diz_charset, options.charset, error)) {
             return InputOutcome::kUsageError;
           }
-          diz.Convert(&raw);
+          for (std::string& line : text.lines) diz.Convert(&line);
           WarnReplaced(err, list_file, diz.replaced(), options.charset);
         }
       }
-      DescriptionText text = CleanDescriptionText(raw);
       if (text.lines_dropped) {
         Warn(err, list_file,
              "description cut: only the first " +

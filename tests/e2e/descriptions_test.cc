@@ -427,6 +427,101 @@ TEST(E2eDescriptions, AnEncryptedOrUnreadableFileIdDiz) {
   }
 }
 
+// A description file is read only as far as 25 lines can need: an endless
+// one is no trouble, and a large one costs no more than a small one.
+TEST(E2eDescriptions, ADescriptionFileIsReadOnlyAsFarAsItMatters) {
+  ScopedTempDir dir;
+  // 20 MB of lines of 100 euro signs, which CP437 lacks.
+  std::string line;
+  for (int i = 0; i < 100; ++i) line += "\xE2\x82\xAC";
+  line += "\n";
+  std::string big;
+  while (big.size() < (20u << 20)) big += line;
+  WriteFileBytes(dir.File("big.txt"), big);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* shell;  // the standard input, made by the shell
+    std::string err;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"endless standard input",
+       {"-d", "-", "files.bbs", "/", "NEW.ZIP", "as", "typed"},
+       "exec \"$@\" </dev/zero",
+       "fbrenew: standard input: longer than 64 KiB: the rest was not read\n",
+       "NEW.ZIP      as typed"},
+      {"20 MB to convert",
+       {"-C", "cp437", "-d", "big.txt", "files.bbs", "/", "NEW.ZIP"},
+       "exec \"$@\"",
+       "fbrenew: big.txt: longer than 64 KiB: the rest was not read\n"
+       "fbrenew: files.bbs: description cut: only the first 25 lines are "
+       "kept\n"
+       "fbrenew: files.bbs: 2500 characters not in cp437 written as '?'\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir.File("files.bbs"), "");
+    RunOptions options;
+    options.wrapper = {"timeout", "-s", "KILL", "60", "sh", "-c", c.shell, "sh"};
+    RunResult run = RunProgram(c.arguments, dir.path(), options);
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ(c.err, run.err);
+    EXPECT_LT(run.seconds, 2.0);
+    if (!TestingWindowsBuild()) {
+      EXPECT_LT(run.max_rss_kib, 64 * 1024);
+    }
+    std::string after = ReadFileBytes(dir.File("files.bbs"));
+    if (!c.after.empty()) {
+      EXPECT_EQ(c.after, after);
+    } else {
+      EXPECT_EQ(std::string("NEW.ZIP      ") + std::string(100, '?'),
+                after.substr(0, 113));
+      EXPECT_EQ(std::string::npos, after.find("\xE2"));
+    }
+  }
+}
+
+// Terminal codes go from a description as a terminal would take them: the
+// 8-bit ones (C1) too where the text is UTF-8, and only there: in CP437 the
+// byte 0x9B is a character. A UTF-8 byte-order mark is no part of the text.
+TEST(E2eDescriptions, DescriptionFilesInUtf8) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string file;
+    std::string entry;
+  };
+  const std::string kC1 =
+      "\xC2\x9B" "2J\xC2\x9B" "1;31mHello\xC2\x9B" "0m "
+      "\xC2\x9D" "0;evil title\x07World\xC2\x9D" "8;;http://x\xC2\x9C!";
+  const Case cases[] = {
+      {"C1 codes, -C utf-8", {"-C", "utf-8"}, kC1, "Hello World!"},
+      {"C1 codes, UTF-8 without -C", {}, kC1 + " caf\xC3\xA9",
+       "Hello World! caf\xC3\xA9"},
+      {"a CP437 text keeps its 0x9B", {}, "5 \x9B, 5 \x9B\xDB",
+       "5 \x9B, 5 \x9B\xDB"},
+      {"a byte-order mark", {}, "\xEF\xBB\xBF" "First line",
+       "First line"},
+      {"a byte-order mark, -C cp437", {"-C", "cp437"},
+       "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFileBytes(dir.File("desc.txt"), c.file);
+    std::vector<std::string> arguments = c.options;
+    for (const char* word : {"-d", "desc.txt", "files.bbs", "/", "NEW.ZIP"}) {
+      arguments.push_back(word);
+    }
+    RunResult run = RunProgram(arguments, dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("NEW.ZIP      " + c.entry, ReadFileBytes(dir.File("files.bbs")));
+  }
+}
+
 TEST(E2eDescriptions, UsageErrors) {
   ScopedTempDir dir;
   WriteFileBytes(dir.File("cmds.txt"), "/ A.ZIP\n");
