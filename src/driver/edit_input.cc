@@ -144,6 +144,17 @@ bool ReadDiz(const std::string& archive, TextOut& err, std::string* text) {
   return false;
 }
 
+// A FILE_ID.DIZ's character set: as --diz-charset says; else the list's
+// own where -C names a DOS code page, as a DIZ of a Russian area is CP866;
+// else CP437, by convention.
+std::string DizCharset(const Options& options) {
+  if (options.has_diz_charset) return options.diz_charset;
+  if (options.has_charset && IsDosCodePage(options.charset)) {
+    return options.charset;
+  }
+  return "cp437";
+}
+
 // Converts texts into the list's character set and counts what it lacks.
 class Recoder {
  public:
@@ -204,6 +215,10 @@ InputOutcome GatherEdits(const Options& options, const std::string& list_file,
   if (options.has_charset && !given.Open(typed, options.charset, error)) {
     return InputOutcome::kUsageError;
   }
+  if (options.has_diz_charset &&
+      !CharsetConverter::Open(options.diz_charset, typed, error)) {
+    return InputOutcome::kUsageError;
+  }
 
   if (options.has_commands_file) {
     if (!ReadCommandsFile(options.commands_file, file_system, in, err, edits)) {
@@ -250,8 +265,7 @@ InputOutcome GatherEdits(const Options& options, const std::string& list_file,
         if (!ReadDiz(options.diz_archive, err, &raw)) {
           return InputOutcome::kFailed;
         }
-        // A FILE_ID.DIZ is CP437 by convention.
-        const std::string diz_charset = "cp437";
+        const std::string diz_charset = DizCharset(options);
         text = CleanDescriptionText(raw, SameCharset(diz_charset, "utf-8")
                                              ? TextEncoding::kUtf8
                                              : TextEncoding::kSingleByte);

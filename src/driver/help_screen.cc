@@ -71,6 +71,8 @@ const char* const kOptionsAndStatuses[] = {
     "  -i, --indented            indented lines belong to the entry above",
     "  -k, --keep-description    a rename keeps the old description",
     "  -C CHARSET, --charset CHARSET  the list's character set (cp437 ...)",
+    "  --diz-charset CHARSET     the FILE_ID.DIZ's character set (default: a",
+    "                            DOS code page given by -C, else cp437)",
     "  --wait SECONDS            wait for another run's lock (30; 0: no wait)",
     "  -h, --help, /?            this help;  --version: the banner alone",
     "",

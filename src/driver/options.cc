@@ -32,6 +32,7 @@ enum class Id {
   kIndented,
   kKeepDescription,
   kCharset,
+  kDizCharset,
 };
 
 struct KnownOption {
@@ -52,6 +53,7 @@ const KnownOption kOptions[] = {
     {Id::kIndented, 'i', "indented", false},
     {Id::kKeepDescription, 'k', "keep-description", false},
     {Id::kCharset, 'C', "charset", true},
+    {Id::kDizCharset, 0, "diz-charset", true},
 };
 
 // Stores one option; false with `error` set when its value is no good.
@@ -94,6 +96,10 @@ bool Apply(const KnownOption& known, const std::string& value, Options* options,
     case Id::kCharset:
       options->has_charset = true;
       options->charset = value;
+      return true;
+    case Id::kDizCharset:
+      options->has_diz_charset = true;
+      options->diz_charset = value;
       return true;
   }
   return false;

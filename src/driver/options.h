@@ -23,6 +23,8 @@ struct Options {
   bool keep_description = false;      // -k, --keep-description
   bool has_charset = false;           // -C, --charset
   std::string charset;                //   the list's character set
+  bool has_diz_charset = false;       // --diz-charset
+  std::string diz_charset;            //   a FILE_ID.DIZ's character set
 };
 
 // What the options ask the run to do.

@@ -522,6 +522,51 @@ TEST(E2eDescriptions, DescriptionFilesInUtf8) {
   }
 }
 
+// A FILE_ID.DIZ is in the list's own code page where -C names a DOS one
+// (a Russian area's DIZ is CP866 like its list), else in CP437, unless
+// --diz-charset says otherwise.
+TEST(E2eDescriptions, TheCharacterSetOfAFileIdDiz) {
+  SKIP_WITHOUT_TOOL("zip", "zip");
+  // "Игра" (a game) in CP866, in Windows-1251 and in UTF-8.
+  const std::string cp866 = "\x88\xA3\xE0\xA0";
+  const std::string cp1251 = "\xC8\xE3\xF0\xE0";
+  const std::string utf8 = "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string diz;
+    std::string entry;
+  };
+  const Case cases[] = {
+      {"the list's DOS code page", {"-C", "cp866"}, cp866, cp866},
+      {"said by --diz-charset", {"-C", "cp866", "--diz-charset", "cp1251"},
+       cp1251, cp866},
+      {"UTF-8 into a UTF-8 list", {"-C", "utf-8", "--diz-charset", "utf-8"},
+       utf8 + "\xC2\x9B" "1mX", utf8 + "X"},
+      {"CP437 for a list in no DOS code page", {"-C", "utf-8"}, "caf\x82",
+       "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    MakeZip(dir, "GAME.ZIP", {{"FILE_ID.DIZ", c.diz + "\r\n"}});
+    std::vector<std::string> arguments = c.options;
+    for (const char* word : {"--diz", "GAME.ZIP", "files.bbs", "/", "GAME.ZIP"}) {
+      arguments.push_back(word);
+    }
+    RunResult run = RunProgram(arguments, dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("GAME.ZIP     " + c.entry, ReadFileBytes(dir.File("files.bbs")));
+  }
+  ScopedTempDir dir;
+  RunResult run = RunProgram({"--diz-charset", "cp999", "--diz", "GAME.ZIP",
+                              "files.bbs", "/", "GAME.ZIP"},
+                             dir.path());
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("fbrenew: usage: unknown character set 'cp999'\n", run.err);
+}
+
 TEST(E2eDescriptions, UsageErrors) {
   ScopedTempDir dir;
   WriteFileBytes(dir.File("cmds.txt"), "/ A.ZIP\n");
