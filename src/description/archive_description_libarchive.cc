@@ -96,7 +96,8 @@ constexpr int kFileFormatError = EILSEQ;
 // archives through their directory at the end and seeks from there to the
 // members it needs, so a large archive costs only its directory and the
 // description. The last block read is kept: the local headers of a ZIP's
-// small members lie close together, and each is sought to.
+// small members lie close together, and each is sought to. After a seek
+// the blocks start small: a local header is a few dozen bytes.
 class Source {
  public:
   explicit Source(ArchiveSource& archive) : archive_(archive) {}
@@ -107,9 +108,15 @@ class Source {
     *block = nullptr;
     if (source->position_ < source->cached_at_ ||
         source->position_ >= source->cached_at_ + source->cached_) {
+      // Small blocks after a seek (a ZIP's local header), larger ones as
+      // long as the reading goes on from where it was.
+      bool onward = source->position_ == source->cached_at_ + source->cached_;
+      source->block_size_ =
+          onward ? std::min(source->block_size_ * 2, kMaxBlockSize)
+                 : kMinBlockSize;
       long got = source->archive_.ReadAt(source->position_,
                                          source->block_.data(),
-                                         source->block_.size(),
+                                         source->block_size_,
                                          &source->reason_);
       if (got < 0) {
         source->failed_ = true;
@@ -159,9 +166,11 @@ class Source {
   const std::string& reason() const { return reason_; }
 
  private:
-  static constexpr std::size_t kBlockSize = 16 * 1024;
+  static constexpr std::size_t kMinBlockSize = 4 * 1024;
+  static constexpr std::size_t kMaxBlockSize = 64 * 1024;
   ArchiveSource& archive_;
-  std::vector<char> block_ = std::vector<char>(kBlockSize);
+  std::vector<char> block_ = std::vector<char>(kMaxBlockSize);
+  std::size_t block_size_ = kMinBlockSize;
   std::uint64_t position_ = 0;
   std::uint64_t cached_at_ = 0;
   std::size_t cached_ = 0;
