@@ -59,16 +59,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The bytes read: the end record's search, the directory and one member.
   Require(source.given() <= 2 * size + 2 * 65536);
 
-  // The input as a description: clean lines, within the limits.
-  fbrenew::DescriptionText text = fbrenew::CleanDescriptionText(bytes);
-  Require(text.lines.size() <= static_cast<std::size_t>(fbrenew::kMaxDescriptionLines));
-  for (const std::string& line : text.lines) {
-    Require(line.size() <= fbrenew::kMaxDescriptionWidth);
-    Require(line.find_first_of("\r\n\x1A\x1B") == std::string::npos);
-    Require(line.empty() || line.back() != ' ');
+  // The input as a description: clean lines, within the limits, whether
+  // it is taken as a DOS code page or as UTF-8.
+  for (fbrenew::TextEncoding encoding :
+       {fbrenew::TextEncoding::kSingleByte, fbrenew::TextEncoding::kUtf8}) {
+    fbrenew::DescriptionText text = fbrenew::CleanDescriptionText(bytes, encoding);
+    Require(text.lines.size() <=
+            static_cast<std::size_t>(fbrenew::kMaxDescriptionLines));
+    for (const std::string& line : text.lines) {
+      Require(line.find_first_of("\r\n\x1A\x1B") == std::string::npos);
+      Require(line.empty() || line.back() != ' ');
+      if (encoding == fbrenew::TextEncoding::kSingleByte) {
+        Require(line.size() <= fbrenew::kMaxDescriptionWidth);
+        continue;
+      }
+      // No C1 control is left, and a character counts one column.
+      std::size_t columns = 0;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        Require(!(c == 0xC2 && i + 1 < line.size() &&
+                  static_cast<unsigned char>(line[i + 1]) >= 0x80 &&
+                  static_cast<unsigned char>(line[i + 1]) <= 0x9F));
+        if ((c & 0xC0) != 0x80) ++columns;
+      }
+      Require(columns <= fbrenew::kMaxDescriptionWidth);
+    }
+    if (!text.lines.empty()) {
+      Require(!text.lines.front().empty() && !text.lines.back().empty());
+    }
   }
-  if (!text.lines.empty()) {
-    Require(!text.lines.front().empty() && !text.lines.back().empty());
+  // Cleaned as UTF-8, any text is UTF-8.
+  for (const std::string& line :
+       fbrenew::CleanDescriptionText(bytes, fbrenew::TextEncoding::kUtf8).lines) {
+    Require(fbrenew::IsUtf8(line));
   }
 
   // The input as a commands file: words without blanks or line ends.

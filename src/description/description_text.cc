@@ -179,7 +179,14 @@ DescriptionText CleanDescriptionText(std::string_view raw,
         continue;
       }
       std::size_t length = CharacterLength(raw, i);
-      line.append(raw.substr(i, length));
+      // A byte that starts no character is no text (a converter makes it
+      // '?' too); kept, it could make a C1 code with the bytes around it
+      // once a sequence between them is gone.
+      if (length == 1) {
+        line.push_back('?');
+      } else {
+        line.append(raw.substr(i, length));
+      }
       ++columns;
       i += length;
       continue;

@@ -46,8 +46,8 @@ enum class TextEncoding {
 //   as the 7-bit ones do: a CSI (U+009B) with its parameter, intermediate
 //   and final bytes, as ESC '['; a string (OSC U+009D, DCS U+0090, SOS
 //   U+0098, PM U+009E, APC U+009F) up to and with its ST (U+009C, or ESC
-//   '\') or BEL, and never past a line end; any other alone. Bytes that
-//   are no UTF-8 pass unchanged.
+//   '\') or BEL, and never past a line end; any other alone. A byte that
+//   starts no UTF-8 character becomes '?'.
 // - trailing blanks are cut, leading and trailing empty lines dropped, and a
 //   run of empty lines inside the text kept as one empty line;
 // - a line is cut to kMaxDescriptionWidth bytes (then its trailing blanks

@@ -186,7 +186,9 @@ TEST(CleanDescriptionTextTest, C1ControlsInUtf8) {
        {"abcd"}},
       {"other characters stay", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"}},
-      {"a byte that is no UTF-8 stays", "a\x9b" "2Jb", {"a\x9b" "2Jb"}},
+      {"a byte that is no UTF-8 is '?'", "a\x9b" "2Jb\xe2\x82", {"a?2Jb??"}},
+      {"no C1 code out of what is left",
+       "\xc2\x1b[0m\x9b" "2J", {"??2J"}},
   };
   ExpectCases(cases, TextEncoding::kUtf8);
   // In a DOS code page those are characters: 0xC2 0x9B is CP437's "┬¢".
