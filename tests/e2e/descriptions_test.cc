@@ -471,9 +471,12 @@ TEST(E2eDescriptions, ADescriptionFileIsReadOnlyAsFarAsItMatters) {
     EXPECT_EQ(1, run.status) << run.err;
     EXPECT_EQ(c.err, run.err);
     EXPECT_LT(run.seconds, 2.0);
+#ifndef FBRENEW_TEST_SANITIZED
+    // A sanitizer's own memory comes on top.
     if (!TestingWindowsBuild()) {
       EXPECT_LT(run.max_rss_kib, 64 * 1024);
     }
+#endif
     std::string after = ReadFileBytes(dir.File("files.bbs"));
     if (!c.after.empty()) {
       EXPECT_EQ(c.after, after);
