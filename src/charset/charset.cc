@@ -138,6 +138,17 @@ std::string CanonicalCharsetName(const std::string& name) {
   return "cp" + std::to_string(number);
 }
 
+bool IsDosCodePage(const std::string& name) {
+  constexpr unsigned kDosCodePages[] = {437, 720, 737, 775, 850, 852, 855,
+                                        857, 858, 860, 861, 862, 863, 864,
+                                        865, 866, 869};
+  const std::string canonical = CanonicalCharsetName(name);
+  for (unsigned code_page : kDosCodePages) {
+    if (canonical == "cp" + std::to_string(code_page)) return true;
+  }
+  return false;
+}
+
 unsigned CharsetCodePage(const std::string& canonical) {
   for (const NamedCharset& charset : kNamedCharsets) {
     if (canonical == charset.name) return charset.code_page;

@@ -60,6 +60,11 @@ bool IsValidUtf8(std::string_view text);
 // ("" equals "").
 bool SameCharset(const std::string& a, const std::string& b);
 
+// True when `name` is a DOS code page, one of those a PC's text mode shows
+// and DOS-era files are written in (the OEM code pages: "cp437", "cp850",
+// "cp866", "ibm852" ...), as opposed to a Windows, ISO or Unicode one.
+bool IsDosCodePage(const std::string& name);
+
 }  // namespace fbrenew
 
 #endif  // FBRENEW_CHARSET_CHARSET_H_

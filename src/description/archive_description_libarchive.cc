@@ -2,7 +2,9 @@
 #include <archive_entry.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,12 +17,16 @@
 
 // The libarchive functions the reader calls, loaded by name.
 #define FBRENEW_LIBARCHIVE_FUNCTIONS(X)                                    \
-  X(entry_filetype) X(entry_pathname) X(error_number) X(error_string)      \
-  X(read_data) X(read_free) X(read_new) X(read_next_header) X(read_open)   \
-  X(read_open_memory) X(read_support_format_7zip)                          \
+  X(entry_filetype) X(entry_pathname) X(entry_is_data_encrypted)           \
+  X(error_number) X(error_string) X(filter_bytes) X(filter_count) X(format)          \
+  X(read_data) X(read_free) X(read_new) X(read_next_header) X(read_open1)  \
+  X(read_set_callback_data) X(read_set_read_callback)                      \
+  X(read_set_seek_callback) X(read_set_skip_callback)                      \
+  X(read_support_format_7zip)                                              \
   X(read_support_format_cab) X(read_support_format_lha)                    \
   X(read_support_format_rar) X(read_support_format_rar5)                   \
-  X(read_support_format_tar) X(read_support_format_zip) X(set_error)       \
+  X(read_support_format_tar) X(read_support_format_zip)                    \
+  X(read_support_format_zip_seekable) X(set_error)                         \
   X(read_support_filter_gzip) X(read_support_filter_bzip2)                 \
   X(read_support_filter_xz) X(read_support_filter_lzma)                    \
   X(read_support_filter_lzip) X(read_support_filter_zstd)                  \
@@ -77,94 +83,97 @@ const LibArchive& Lib() {
 
 namespace {
 
-// archive_errno() when no format recognised the bytes: libarchive's
+// archive_errno() when no format recognised the bytes, and when a member is
+// stored with a compression method this libarchive lacks: libarchive's
 // ARCHIVE_ERRNO_FILE_FORMAT, which its public header leaves out.
 #ifdef EFTYPE
-constexpr int kUnrecognisedFormat = EFTYPE;
+constexpr int kFileFormatError = EFTYPE;
 #else
-constexpr int kUnrecognisedFormat = EILSEQ;
+constexpr int kFileFormatError = EILSEQ;
 #endif
 
-constexpr char k7ZipSignature[] = "7z\xBC\xAF\x27\x1C";
-constexpr std::size_t k7ZipSignatureSize = sizeof k7ZipSignature - 1;
-// A 7-Zip archive is read into memory whole: the cap keeps a huge one from
-// taking the machine's memory.
-constexpr std::size_t kMax7ZipBytes = std::size_t{256} << 20;
-
-// The archive's bytes for libarchive, block by block from the reader. The
-// first bytes are fetched ahead to tell a 7-Zip archive.
+// The archive's bytes for libarchive. libarchive reads ZIP and 7-Zip
+// archives through their directory at the end and seeks from there to the
+// members it needs, so a large archive costs only its directory and the
+// description. The last block read is kept: the local headers of a ZIP's
+// small members lie close together, and each is sought to. After a seek
+// the blocks start small: a local header is a few dozen bytes.
 class Source {
  public:
-  explicit Source(const ArchiveReader& reader) : reader_(reader) {}
+  explicit Source(ArchiveSource& archive) : archive_(archive) {}
 
-  // Fetches the first few bytes. False on a read error.
-  bool Start() {
-    while (head_.size() < k7ZipSignatureSize && !at_end_) {
-      long got = Fetch();
-      if (got < 0) return false;
-      head_.append(block_.data(), static_cast<std::size_t>(got));
-    }
-    return true;
-  }
-
-  bool Is7Zip() const {
-    return head_.compare(0, k7ZipSignatureSize, k7ZipSignature,
-                         k7ZipSignatureSize) == 0;
-  }
-
-  // The whole archive. False on a read error or when it passes `limit`.
-  bool ReadAll(std::size_t limit, std::string* bytes) {
-    *bytes = std::move(head_);
-    head_.clear();
-    while (!at_end_) {
-      long got = Fetch();
-      if (got < 0) return false;
-      bytes->append(block_.data(), static_cast<std::size_t>(got));
-      if (bytes->size() > limit) return false;
-    }
-    return true;
-  }
-
-  // libarchive's read callback.
   static la_ssize_t Read(struct archive* archive, void* self,
                          const void** block) {
     Source* source = static_cast<Source*>(self);
-    if (!source->head_.empty()) {
-      source->block_.assign(source->head_.begin(), source->head_.end());
-      source->head_.clear();
-      *block = source->block_.data();
-      return static_cast<la_ssize_t>(source->block_.size());
+    *block = nullptr;
+    if (source->position_ < source->cached_at_ ||
+        source->position_ >= source->cached_at_ + source->cached_) {
+      // Small blocks after a seek (a ZIP's local header), larger ones as
+      // long as the reading goes on from where it was.
+      bool onward = source->position_ == source->cached_at_ + source->cached_;
+      source->block_size_ =
+          onward ? std::min(source->block_size_ * 2, kMaxBlockSize)
+                 : kMinBlockSize;
+      long got = source->archive_.ReadAt(source->position_,
+                                         source->block_.data(),
+                                         source->block_size_,
+                                         &source->reason_);
+      if (got < 0) {
+        source->failed_ = true;
+        if (source->reason_.empty()) source->reason_ = "read error";
+        Lib().set_error(archive, EIO, "%s", source->reason_.c_str());
+        return ARCHIVE_FATAL;
+      }
+      source->cached_at_ = source->position_;
+      source->cached_ = static_cast<std::size_t>(got);
+      if (got == 0) return 0;
     }
-    long got = source->at_end_ ? 0 : source->Fetch();
-    if (got < 0) {
-      Lib().set_error(archive, EIO, "%s", source->reason_.c_str());
-      return ARCHIVE_FATAL;
-    }
-    *block = source->block_.data();
-    return got;
+    std::size_t at = static_cast<std::size_t>(source->position_ -
+                                              source->cached_at_);
+    *block = source->block_.data() + at;
+    std::size_t count = source->cached_ - at;
+    source->position_ += count;
+    return static_cast<la_ssize_t>(count);
+  }
+
+  static la_int64_t Seek(struct archive*, void* self, la_int64_t offset,
+                         int whence) {
+    Source* source = static_cast<Source*>(self);
+    la_int64_t size = static_cast<la_int64_t>(source->archive_.Size());
+    la_int64_t base = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? static_cast<la_int64_t>(
+                                                 source->position_)
+                                           : size;
+    la_int64_t target = base + offset;
+    if (target < 0) return ARCHIVE_FATAL;
+    source->position_ = static_cast<std::uint64_t>(target);
+    return target;
+  }
+
+  static la_int64_t Skip(struct archive*, void* self, la_int64_t request) {
+    Source* source = static_cast<Source*>(self);
+    std::uint64_t size = source->archive_.Size();
+    std::uint64_t left =
+        source->position_ < size ? size - source->position_ : 0;
+    std::uint64_t skipped =
+        std::min<std::uint64_t>(left, static_cast<std::uint64_t>(
+                                          std::max<la_int64_t>(request, 0)));
+    source->position_ += skipped;
+    return static_cast<la_int64_t>(skipped);
   }
 
   bool failed() const { return failed_; }
   const std::string& reason() const { return reason_; }
 
  private:
-  long Fetch() {
-    block_.resize(kBlockSize);
-    long got = reader_(block_.data(), block_.size(), &reason_);
-    if (got < 0) {
-      failed_ = at_end_ = true;
-      if (reason_.empty()) reason_ = "read error";
-      return -1;
-    }
-    at_end_ = got == 0;
-    return got;
-  }
-
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-  const ArchiveReader& reader_;
-  std::string head_;
-  std::vector<char> block_;
-  bool at_end_ = false;
+  static constexpr std::size_t kMinBlockSize = 4 * 1024;
+  static constexpr std::size_t kMaxBlockSize = 64 * 1024;
+  ArchiveSource& archive_;
+  std::vector<char> block_ = std::vector<char>(kMaxBlockSize);
+  std::size_t block_size_ = kMinBlockSize;
+  std::uint64_t position_ = 0;
+  std::uint64_t cached_at_ = 0;
+  std::size_t cached_ = 0;
   bool failed_ = false;
   std::string reason_;
 };
@@ -182,19 +191,29 @@ ArchiveDescription Failure(ArchiveDescriptionStatus status,
   return result;
 }
 
-// kDamaged with the reader's reason after a read error, else libarchive's.
-ArchiveDescription Damaged(struct archive* archive, const Source& source) {
+// kDamaged with the reader's reason after a read error, else libarchive's;
+// kOverBudget when a decompressor could not have the memory it asked for
+// (the memory of the process reading archives is limited).
+ArchiveDescription Damaged(struct archive* archive, const Source& source,
+                           const DescriptionBudget& budget) {
+  if (source.failed()) {
+    return Failure(ArchiveDescriptionStatus::kDamaged, source.reason());
+  }
+  if (Lib().error_number(archive) == ENOMEM) {
+    return OverBudget(BudgetPart::kMemory, budget);
+  }
   const char* error = Lib().error_string(archive);
   return Failure(ArchiveDescriptionStatus::kDamaged,
-                 source.failed() ? source.reason()
-                 : error         ? error
-                                 : "damaged archive");
+                 error ? error : "damaged archive");
 }
 
 // Not archive_read_support_format_all: its "empty" format takes an empty
 // file and its "mtree" format takes plain text as archives (and an mtree
 // list names files on this machine, which libarchive would then open).
 void SupportFormats(struct archive* archive) {
+  // Both ZIP readers: the one that reads the central directory wins where
+  // there is one; a ZIP cut short before it is read from the front.
+  Lib().read_support_format_zip_seekable(archive);
   Lib().read_support_format_zip(archive);
   Lib().read_support_format_7zip(archive);
   Lib().read_support_format_rar(archive);
@@ -220,73 +239,165 @@ void SupportFormats(struct archive* archive) {
   }
 }
 
-// Reads the current entry's data into `text`. Read to its end, so that
-// libarchive checks it where the format has a CRC.
-bool ReadEntryData(struct archive* archive, std::string* text) {
+// The bytes decompressed so far: the members' data read, and the stream
+// under a compressed tar (passing over a member decompresses it too).
+class Spending {
+ public:
+  Spending(struct archive* archive, const DescriptionBudget& budget)
+      : archive_(archive), budget_(budget) {}
+
+  void AddData(std::size_t count) { data_ += count; }
+
+  bool Over() const {
+    std::uint64_t stream = 0;
+    // One filter is the archive's own bytes; more mean a decompressed stream.
+    if (Lib().filter_count(archive_) > 1) {
+      la_int64_t bytes = Lib().filter_bytes(archive_, 0);
+      stream = bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+    }
+    return data_ > budget_.decompressed_bytes ||
+           stream > budget_.decompressed_bytes;
+  }
+
+  ArchiveDescription Failure() const {
+    return OverBudget(BudgetPart::kBytes, budget_);
+  }
+
+ private:
+  struct archive* archive_;
+  const DescriptionBudget& budget_;
+  std::uint64_t data_ = 0;
+};
+
+// kUnreadable's reason for a member whose compression method libarchive
+// lacks, from its message "Unsupported ZIP compression method (6: imploded)".
+std::string MethodReason(struct archive* archive) {
+  const char* error = Lib().error_string(archive);
+  std::string message = error != nullptr ? error : "";
+  std::string::size_type open = message.find('(');
+  std::string::size_type close = message.rfind(')');
+  std::string::size_type colon = message.find(": ", open);
+  std::string method =
+      open != std::string::npos && close > colon && colon != std::string::npos
+          ? message.substr(colon + 2, close - colon - 2) + " (method " +
+                message.substr(open + 1, colon - open - 1) + ")"
+          : "a method";
+  return "compressed with " + method + ", which this build cannot read";
+}
+
+enum class DataOutcome { kRead, kFailed, kUnreadable, kOverBudget };
+
+// Decompresses the current entry's data and drops it. libarchive passes
+// over a 7-Zip member by decompressing it later, with the member after it,
+// and that fails for data that compresses well ("Truncated 7-Zip file
+// body"): its members are read instead, within the budget.
+DataOutcome DropEntryData(struct archive* archive, Spending* spending) {
   char block[16 * 1024];
   for (;;) {
     la_ssize_t got = Lib().read_data(archive, block, sizeof block);
-    if (got == 0) return true;
-    if (got < 0) return false;
+    if (got == 0) return DataOutcome::kRead;
+    if (got == ARCHIVE_FAILED) return DataOutcome::kUnreadable;
+    if (got < 0) return DataOutcome::kFailed;
+    spending->AddData(static_cast<std::size_t>(got));
+    if (spending->Over()) return DataOutcome::kOverBudget;
+  }
+}
+
+// Reads the current entry's data into `text`. Read to its end, so that
+// libarchive checks it where the format has a CRC.
+DataOutcome ReadEntryData(struct archive* archive, Spending* spending,
+                          std::string* text) {
+  char block[16 * 1024];
+  for (;;) {
+    la_ssize_t got = Lib().read_data(archive, block, sizeof block);
+    if (got == 0) return DataOutcome::kRead;
+    if (got < 0) {
+      // ARCHIVE_FAILED: this member cannot be read, the archive can. With a
+      // format error, a compression method this libarchive lacks.
+      return got == ARCHIVE_FAILED &&
+                     Lib().error_number(archive) == kFileFormatError
+                 ? DataOutcome::kUnreadable
+                 : DataOutcome::kFailed;
+    }
     AppendMemberBytes(text, block, static_cast<std::size_t>(got));
+    spending->AddData(static_cast<std::size_t>(got));
+    if (spending->Over()) return DataOutcome::kOverBudget;
   }
 }
 
 }  // namespace
 
-ArchiveDescription ReadArchiveDescription(const ArchiveReader& reader) {
-  Source source(reader);
-  if (!source.Start()) {
-    return Failure(ArchiveDescriptionStatus::kDamaged, source.reason());
-  }
+ArchiveDescription ReadArchiveDescription(ArchiveSource& archive_source,
+                                          const DescriptionBudget& budget) {
   if (!Lib().loaded) {
     return Failure(ArchiveDescriptionStatus::kNoReader, Lib().error);
   }
+  Source source(archive_source);
   ArchivePtr archive(Lib().read_new());
   if (!archive) {
-    return Failure(ArchiveDescriptionStatus::kDamaged, "out of memory");
+    return OverBudget(BudgetPart::kMemory, budget);
   }
   SupportFormats(archive.get());
-  int status;
-  // 7-Zip keeps its index at the end, and libarchive seeks back from there
-  // to the data, which a forward-only reader cannot: it is read from memory.
-  std::string whole;
-  if (source.Is7Zip()) {
-    if (!source.ReadAll(kMax7ZipBytes, &whole)) {
-      return Failure(ArchiveDescriptionStatus::kDamaged,
-                     source.failed() ? source.reason()
-                                     : "7-Zip archive over 256 MiB, not read");
-    }
-    status =
-        Lib().read_open_memory(archive.get(), whole.data(), whole.size());
-  } else {
-    status = Lib().read_open(archive.get(), &source, nullptr, Source::Read,
-                               nullptr);
-  }
-  if (status != ARCHIVE_OK) {
+  Lib().read_set_callback_data(archive.get(), &source);
+  Lib().read_set_read_callback(archive.get(), Source::Read);
+  Lib().read_set_seek_callback(archive.get(), Source::Seek);
+  Lib().read_set_skip_callback(archive.get(), Source::Skip);
+  if (Lib().read_open1(archive.get()) != ARCHIVE_OK) {
     if (!source.failed() &&
-        Lib().error_number(archive.get()) == kUnrecognisedFormat) {
+        Lib().error_number(archive.get()) == kFileFormatError) {
       return Failure(ArchiveDescriptionStatus::kNotAnArchive, "not an archive");
     }
-    return Damaged(archive.get(), source);
+    return Damaged(archive.get(), source, budget);
   }
+  Spending spending(archive.get(), budget);
   DescriptionSearch search;
   for (;;) {
     struct archive_entry* entry;
-    status = Lib().read_next_header(archive.get(), &entry);
+    int status = Lib().read_next_header(archive.get(), &entry);
+    if (spending.Over()) return spending.Failure();
     if (status == ARCHIVE_EOF) return search.Result();
     // ARCHIVE_WARN: a name that does not convert to the locale, and the
     // like. Anything worse leaves members unread.
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      return Damaged(archive.get(), source);
+      return Damaged(archive.get(), source, budget);
     }
     const char* path = Lib().entry_pathname(entry);
-    if (path == nullptr || Lib().entry_filetype(entry) != AE_IFREG) continue;
-    DescriptionMember member = search.Wanted(path);
-    if (member == DescriptionMember::kNone) continue;
+    DescriptionMember member =
+        path != nullptr && Lib().entry_filetype(entry) == AE_IFREG
+            ? search.Wanted(path)
+            : DescriptionMember::kNone;
+    if (member == DescriptionMember::kNone) {
+      if (Lib().format(archive.get()) != ARCHIVE_FORMAT_7ZIP) continue;
+      switch (DropEntryData(archive.get(), &spending)) {
+        case DataOutcome::kRead:
+        case DataOutcome::kUnreadable:
+          continue;
+        case DataOutcome::kFailed:
+          return Damaged(archive.get(), source, budget);
+        case DataOutcome::kOverBudget:
+          return spending.Failure();
+      }
+    }
+    if (Lib().entry_is_data_encrypted(entry) > 0) {
+      if (search.KeepUnreadable(member, path, "encrypted")) {
+        return search.Result();
+      }
+      continue;
+    }
     std::string text;
-    if (!ReadEntryData(archive.get(), &text)) {
-      return Damaged(archive.get(), source);
+    switch (ReadEntryData(archive.get(), &spending, &text)) {
+      case DataOutcome::kRead:
+        break;
+      case DataOutcome::kFailed:
+        return Damaged(archive.get(), source, budget);
+      case DataOutcome::kOverBudget:
+        return spending.Failure();
+      case DataOutcome::kUnreadable:
+        if (search.KeepUnreadable(member, path,
+                                  MethodReason(archive.get()))) {
+          return search.Result();
+        }
+        continue;
     }
     if (search.Keep(member, path, std::move(text))) return search.Result();
   }

@@ -4,8 +4,9 @@
 
 namespace fbrenew {
 
-ArchiveDescription ReadArchiveDescription(const ArchiveReader& reader) {
-  return ReadZipDescription(reader);
+ArchiveDescription ReadArchiveDescription(ArchiveSource& source,
+                                          const DescriptionBudget& budget) {
+  return ReadZipDescription(source, budget);
 }
 
 const char* ArchiveFormatsRead() { return "ZIP"; }

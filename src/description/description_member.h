@@ -29,12 +29,25 @@ class DescriptionSearch {
   // over: the member is FILE_ID.DIZ.
   bool Keep(DescriptionMember member, std::string path, std::string text);
 
-  // kFound with the kept member, or kNoDescription.
+  // The same for a member that cannot be read (encrypted, or compressed
+  // with a method the build lacks): the result is then kUnreadable with
+  // `reason`, unless a FILE_ID.DIZ after a DESC.SDI can be read.
+  bool KeepUnreadable(DescriptionMember member, std::string path,
+                      std::string reason);
+
+  // kFound or kUnreadable with the kept member, or kNoDescription.
   ArchiveDescription Result() const;
 
  private:
   ArchiveDescription kept_;
+  bool have_desc_sdi_ = false;
 };
+
+// The parts of a DescriptionBudget, and the result for a search that went
+// past one: kOverBudget, its reason "over 256 MiB to decompress", "over 1
+// second of processor time", "over 10 seconds", "over 256 MiB of memory".
+enum class BudgetPart { kBytes, kProcessorTime, kClockTime, kMemory };
+ArchiveDescription OverBudget(BudgetPart part, const DescriptionBudget& budget);
 
 // Appends what is left of `size` bytes at `data` after `text` has reached
 // kMaxArchiveDescriptionBytes.

@@ -8,15 +8,20 @@
 
 namespace fbrenew {
 
-// ReadArchiveDescription's contract, for ZIP. The archive is read front to
-// back through its local headers, up to the central directory; members
-// stored (method 0) or deflated (method 8) can be read. Anything that does
-// not start with a local header (or, for an empty archive, the end record)
-// is kNotAnArchive. kDamaged for: a cut-short archive, a bad header, a CRC
-// or size mismatch, an encrypted or otherwise unreadable description
-// member, and a skipped member whose end cannot be found (sizes after the
-// data, and neither stored with its size in the header nor deflated).
-ArchiveDescription ReadZipDescription(const ArchiveReader& reader);
+// ReadArchiveDescription's contract, for ZIP. The archive is read as unzip
+// reads it: its end record, its central directory, then the local header
+// and the data of the one member chosen; the rest of the archive is never
+// read. Members stored (method 0) or deflated (method 8) can be read; an
+// encrypted description member, or one compressed otherwise (bzip2, LZMA
+// ...), is kUnreadable. Anything that does not start with a local header
+// (or, for an empty archive, the end record) is kNotAnArchive. kDamaged
+// for: an archive without its end record (cut short), a bad central
+// directory or local header, and a CRC or size mismatch of the member read.
+// kOverBudget once the member's data passes the budget's decompressed
+// bytes, or the reading its processor time (counted on the clock: nothing
+// else runs in the reading).
+ArchiveDescription ReadZipDescription(ArchiveSource& source,
+                                      const DescriptionBudget& budget);
 
 }  // namespace fbrenew
 

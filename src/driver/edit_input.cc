@@ -1,9 +1,12 @@
 #include "driver/edit_input.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "charset/charset.h"
 #include "description/archive_description.h"
+#include "description/description_reader.h"
 #include "description/description_text.h"
 #include "driver/commands_file.h"
 
@@ -47,6 +50,43 @@ bool ReadWhole(const std::string& name, FileSystem& file_system,
   return true;
 }
 
+// The first `limit` bytes of `name` ("-": standard input), and whether it
+// holds more. False with the reason said.
+bool ReadAtMost(const std::string& name, std::size_t limit,
+                FileSystem& file_system, TextIn& in, Reporter& err,
+                std::string* bytes, bool* more) {
+  std::string extra;
+  if (name == "-") {
+    if (in.ReadAtMost(limit, bytes) && in.ReadAtMost(1, &extra)) {
+      *more = !extra.empty();
+      return true;
+    }
+    Warn(err, "standard input", "cannot be read");
+    return false;
+  }
+  std::unique_ptr<ReadableFile> file;
+  std::string reason;
+  if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
+    Warn(err, name, reason);
+    return false;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    std::size_t wanted = std::min(sizeof buffer, limit + 1 - bytes->size());
+    long count = file->Read(buffer, wanted, &reason);
+    if (count < 0) {
+      Warn(err, name, reason);
+      return false;
+    }
+    if (count == 0) break;
+    bytes->append(buffer, static_cast<std::size_t>(count));
+    if (bytes->size() > limit) break;
+  }
+  *more = bytes->size() > limit;
+  if (*more) bytes->resize(limit);
+  return true;
+}
+
 bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
                       TextIn& in, Reporter& err, std::vector<Edit>* edits) {
   std::string bytes;
@@ -82,19 +122,11 @@ bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
 
 // The raw FILE_ID.DIZ (else DESC.SDI) of `archive`: false when the archive
 // cannot be read or is none (said on err); true with an empty text when it
-// holds no description (a warning).
-bool ReadDiz(const std::string& archive, FileSystem& file_system,
-             Reporter& err, std::string* text) {
-  std::unique_ptr<ReadableFile> file;
-  std::string reason;
-  if (file_system.OpenForReading(archive, &file, &reason) != FileStatus::kOkay) {
-    Warn(err, archive, reason);
-    return false;
-  }
-  ArchiveDescription found = ReadArchiveDescription(
-      [&file](char* buffer, std::size_t size, std::string* why) {
-        return file->Read(buffer, size, why);
-      });
+// holds no description it can give (a warning).
+bool ReadDiz(const std::string& archive, Reporter& err, std::string* text) {
+  std::unique_ptr<DescriptionReader> reader = DescriptionReader::Open();
+  ArchiveDescription found = reader->Read(archive);
+  text->clear();
   switch (found.status) {
     case ArchiveDescriptionStatus::kFound:
       *text = found.text;
@@ -102,7 +134,15 @@ bool ReadDiz(const std::string& archive, FileSystem& file_system,
     case ArchiveDescriptionStatus::kNoDescription:
       Warn(err, archive,
            "no FILE_ID.DIZ or DESC.SDI in the archive: the entry is as typed");
-      text->clear();
+      return true;
+    case ArchiveDescriptionStatus::kUnreadable:
+      Warn(err, archive,
+           found.member + " is " + found.reason + ": the entry is as typed");
+      return true;
+    case ArchiveDescriptionStatus::kOverBudget:
+      Warn(err, archive,
+           "description not read (" + found.reason +
+               "): the entry is as typed");
       return true;
     case ArchiveDescriptionStatus::kNotAnArchive:
       Warn(err, archive,
@@ -111,6 +151,7 @@ bool ReadDiz(const std::string& archive, FileSystem& file_system,
     case ArchiveDescriptionStatus::kDamaged:
       Warn(err, archive, "damaged archive: " + found.reason);
       return false;
+    case ArchiveDescriptionStatus::kCannotOpen:
     case ArchiveDescriptionStatus::kNoReader:
       Warn(err, archive, found.reason);
       return false;
@@ -160,6 +201,14 @@ bool ConvertName(Recoder& recoder, std::string* name, const std::string& where,
 
 }  // namespace
 
+std::string DizCharset(const Options& options) {
+  if (options.has_diz_charset) return options.diz_charset;
+  if (options.has_charset && IsDosCodePage(options.charset)) {
+    return options.charset;
+  }
+  return "cp437";
+}
+
 InputOutcome GatherEdits(const Options& options, const std::string& list_file,
                          const std::vector<std::string>& edit_words,
                          FileSystem& file_system, TextIn& in,
@@ -201,6 +250,10 @@ InputOutcome GatherEdits(const Options& options, const std::string& list_file,
     return InputOutcome::kUsageError;
   }
   given.set_utf8_only(!options.has_charset);
+  if (options.has_diz_charset &&
+      !CharsetConverter::Open(options.diz_charset, typed, error)) {
+    return InputOutcome::kUsageError;
+  }
 
   if (options.has_commands_file) {
     if (!ReadCommandsFile(options.commands_file, file_system, in, err, edits)) {
@@ -229,26 +282,43 @@ InputOutcome GatherEdits(const Options& options, const std::string& list_file,
     command.keep_description = options.keep_description;
     if (describes) {
       std::string raw;
+      DescriptionText text;
       if (options.has_description_file) {
-        if (!ReadWhole(options.description_file, file_system, in, err, &raw)) {
+        // Read only as far as 25 lines can need; cleaned, then converted.
+        bool more = false;
+        if (!ReadAtMost(options.description_file, kMaxDescriptionFileBytes,
+                        file_system, in, err, &raw, &more)) {
           return InputOutcome::kFailed;
         }
-        given.Convert(&raw);
+        if (more && raw.find('\x1a') == std::string::npos) {
+          Warn(err, options.description_file == "-" ? "standard input"
+                                                    : options.description_file,
+               "longer than " + std::to_string(kMaxDescriptionFileBytes >> 10) +
+                   " KiB: the rest was not read");
+        }
+        std::string_view bytes = WithoutByteOrderMark(raw);
+        // Taken as UTF-8 when converted; else when it is UTF-8.
+        bool utf8 = options.has_charset || IsUtf8(bytes, more);
+        text = CleanDescriptionText(
+            bytes, utf8 ? TextEncoding::kUtf8 : TextEncoding::kSingleByte);
+        for (std::string& line : text.lines) given.Convert(&line);
       } else {
-        if (!ReadDiz(options.diz_archive, file_system, err, &raw)) {
+        if (!ReadDiz(options.diz_archive, err, &raw)) {
           return InputOutcome::kFailed;
         }
-        // A FILE_ID.DIZ is CP437 by convention.
-        if (options.has_charset && !SameCharset("cp437", options.charset)) {
+        const std::string diz_charset = DizCharset(options);
+        text = CleanDescriptionText(raw, SameCharset(diz_charset, "utf-8")
+                                             ? TextEncoding::kUtf8
+                                             : TextEncoding::kSingleByte);
+        if (options.has_charset && !SameCharset(diz_charset, options.charset)) {
           Recoder diz;
-          if (!diz.Open("cp437", options.charset, error)) {
+          if (!diz.Open(diz_charset, options.charset, error)) {
             return InputOutcome::kUsageError;
           }
-          diz.Convert(&raw);
+          for (std::string& line : text.lines) diz.Convert(&line);
           WarnReplaced(err, list_file, diz.replaced(), options.charset);
         }
       }
-      DescriptionText text = CleanDescriptionText(raw);
       if (text.lines_dropped) {
         Warn(err, list_file,
              "description cut: only the first " +

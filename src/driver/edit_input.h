@@ -30,6 +30,11 @@ enum class InputOutcome {
   kFailed,      // a file could not be read or a line is no edit; said on err
 };
 
+// A FILE_ID.DIZ's character set: as --diz-charset says; else the list's
+// own where -C names a DOS code page, as a DIZ of a Russian area is CP866;
+// else CP437, by convention.
+std::string DizCharset(const Options& options);
+
 // Gathers the edits of a run on `list_file`: `edit_words` (the words after
 // it) or, with -f, the commands file; then the description and the
 // character set. Warnings (an archive without a description, characters the

@@ -73,6 +73,8 @@ const char* const kOptionsAndStatuses[] = {
     "  -x, --exact               the old name is an entry's whole name",
     "  -v, --verbose             say what each edit did",
     "  -C CHARSET, --charset CHARSET  the list's character set (cp437 ...)",
+    "  --diz-charset CHARSET     the FILE_ID.DIZ's character set (default: a",
+    "                            DOS code page given by -C, else cp437)",
     "  --wait SECONDS            wait for another run's lock (30; 0: no wait)",
     "  -h, --help, /?            this help;  --version: the banner alone",
     "",

@@ -50,6 +50,7 @@ enum class Id {
   kDir,
   kIgnore,
   kJson,
+  kDizCharset,
 };
 
 struct KnownOption {
@@ -88,6 +89,7 @@ const KnownOption kOptions[] = {
     {Id::kDir, 0, "dir", true},
     {Id::kIgnore, 0, "ignore", true},
     {Id::kJson, 0, "json", false},
+    {Id::kDizCharset, 0, "diz-charset", true},
 };
 
 // Stores one option; false with `error` set when its value is no good.
@@ -204,6 +206,10 @@ bool Apply(const KnownOption& known, const std::string& value, Options* options,
       return true;
     case Id::kJson:
       options->upkeep.json = true;
+      return true;
+    case Id::kDizCharset:
+      options->has_diz_charset = true;
+      options->diz_charset = value;
       return true;
   }
   return false;

@@ -36,6 +36,8 @@ struct Options {
   bool has_dir = false;               // --dir DIR
   std::string dir;
   bool sort_by_given = false;         // --sort-by or --reverse
+  bool has_diz_charset = false;       // --diz-charset
+  std::string diz_charset;            //   a FILE_ID.DIZ's character set
   // True when the run is whole-list upkeep rather than an edit.
   bool Upkeep() const {
     return upkeep.check || upkeep.prune || upkeep.fix_case ||

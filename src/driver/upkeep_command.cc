@@ -6,8 +6,10 @@
 
 #include "charset/charset.h"
 #include "description/archive_description.h"
+#include "description/description_reader.h"
 #include "driver/commands_file.h"
 #include "driver/console.h"
+#include "driver/edit_input.h"
 #include "driver/help_screen.h"
 
 namespace fbrenew {
@@ -22,38 +24,39 @@ int UsageError(Reporter& reporter, const std::string& what) {
   return 2;
 }
 
-// The FILE_ID.DIZ of archives in download areas, taken as CP437 and
-// brought into the list's character set as --diz does.
+// The FILE_ID.DIZ of archives in download areas, read by one reader for
+// the whole run, each within its budget, and brought into the list's
+// character set as --diz does. A file that is no archive, or one without a
+// description, simply has none.
 class ArchiveDescriptions : public DescriptionSource {
  public:
-  ArchiveDescriptions(FileSystem& file_system, const std::string& charset)
-      : file_system_(file_system) {
+  ArchiveDescriptions(const std::string& diz_charset,
+                      const std::string& list_charset)
+      : reader_(DescriptionReader::Open()) {
     std::string error;
-    if (!charset.empty() && !SameCharset("cp437", charset)) {
-      from_cp437_ = CharsetConverter::Open("cp437", charset, &error);
+    if (!list_charset.empty() && !SameCharset(diz_charset, list_charset)) {
+      convert_ = CharsetConverter::Open(diz_charset, list_charset, &error);
     }
   }
 
   bool Describe(const std::string& path, std::string* raw,
                 std::string* warning) override {
-    std::unique_ptr<ReadableFile> file;
-    std::string reason;
-    if (file_system_.OpenForReading(path, &file, &reason) != FileStatus::kOkay) {
-      *warning = reason;
-      return false;
-    }
-    ArchiveDescription found = ReadArchiveDescription(
-        [&file](char* buffer, std::size_t size, std::string* why) {
-          return file->Read(buffer, size, why);
-        });
+    ArchiveDescription found = reader_->Read(path);
     switch (found.status) {
       case ArchiveDescriptionStatus::kFound:
-        *raw = from_cp437_ != nullptr ? from_cp437_->Convert(found.text, nullptr)
-                                      : found.text;
+        *raw = convert_ != nullptr ? convert_->Convert(found.text, nullptr)
+                                   : found.text;
         return true;
+      case ArchiveDescriptionStatus::kUnreadable:
+        *warning = found.member + " is " + found.reason + ": no description";
+        return false;
+      case ArchiveDescriptionStatus::kOverBudget:
+        *warning = "description not read (" + found.reason + ")";
+        return false;
       case ArchiveDescriptionStatus::kDamaged:
         *warning = "damaged archive: " + found.reason + ": no description";
         return false;
+      case ArchiveDescriptionStatus::kCannotOpen:
       case ArchiveDescriptionStatus::kNoReader:
         *warning = found.reason;
         return false;
@@ -65,8 +68,8 @@ class ArchiveDescriptions : public DescriptionSource {
   }
 
  private:
-  FileSystem& file_system_;
-  std::unique_ptr<CharsetConverter> from_cp437_;
+  std::unique_ptr<DescriptionReader> reader_;
+  std::unique_ptr<CharsetConverter> convert_;
 };
 
 // The whole of the areas file `name` ("-": standard input), bounded.
@@ -193,7 +196,7 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
       CharsetConverter::Open("utf-8", upkeep.charset, &error) == nullptr) {
     return UsageError(reporter, error);
   }
-  ArchiveDescriptions descriptions(file_system, upkeep.charset);
+  ArchiveDescriptions descriptions(DizCharset(options), upkeep.charset);
   return RunUpkeep(areas, upkeep, file_system, reporter, &descriptions);
 }
 

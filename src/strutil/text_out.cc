@@ -1,5 +1,6 @@
 #include "strutil/text_out.h"
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <iterator>
@@ -50,6 +51,18 @@ bool FileTextIn::ReadAll(std::string* text) {
   return std::ferror(file_) == 0;
 }
 
+bool FileTextIn::ReadAtMost(std::size_t limit, std::string* text) {
+  char buffer[64 * 1024];
+  std::size_t count;
+  while (limit > 0 &&
+         (count = std::fread(buffer, 1, std::min(limit, sizeof buffer),
+                             file_)) > 0) {
+    text->append(buffer, count);
+    limit -= count;
+  }
+  return std::ferror(file_) == 0;
+}
+
 bool FileTextIn::ReadLine(std::string* line) {
   line->clear();
   int c = std::getc(file_);
@@ -64,6 +77,18 @@ bool FileTextIn::ReadLine(std::string* line) {
 bool StreamTextIn::ReadAll(std::string* text) {
   text->append(std::istreambuf_iterator<char>(stream_),
                std::istreambuf_iterator<char>());
+  return !stream_.bad();
+}
+
+bool StreamTextIn::ReadAtMost(std::size_t limit, std::string* text) {
+  char buffer[4096];
+  while (limit > 0 && stream_.read(buffer, static_cast<std::streamsize>(
+                                               std::min(limit, sizeof buffer)))
+                          .gcount() > 0) {
+    std::size_t count = static_cast<std::size_t>(stream_.gcount());
+    text->append(buffer, count);
+    limit -= count;
+  }
   return !stream_.bad();
 }
 

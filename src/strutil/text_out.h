@@ -78,6 +78,9 @@ class TextIn {
   virtual ~TextIn() = default;
   // Appends the rest of the input to `text`; false on a read error.
   virtual bool ReadAll(std::string* text) = 0;
+  // Appends the input to `text` up to `limit` bytes, leaving the rest
+  // unread; false on a read error.
+  virtual bool ReadAtMost(std::size_t limit, std::string* text) = 0;
   // The next line, without its LF (a CR before it stays); false at the end
   // of the input before any byte of a line.
   virtual bool ReadLine(std::string* line) = 0;
@@ -90,6 +93,7 @@ class FileTextIn : public TextIn {
  public:
   FileTextIn(std::FILE* file, bool terminal) : file_(file), terminal_(terminal) {}
   bool ReadAll(std::string* text) override;
+  bool ReadAtMost(std::size_t limit, std::string* text) override;
   bool ReadLine(std::string* line) override;
   bool IsTerminal() const override { return terminal_; }
 
@@ -104,6 +108,7 @@ class StreamTextIn : public TextIn {
   explicit StreamTextIn(std::istream& stream, bool terminal = true)
       : stream_(stream), terminal_(terminal) {}
   bool ReadAll(std::string* text) override;
+  bool ReadAtMost(std::size_t limit, std::string* text) override;
   bool ReadLine(std::string* line) override;
   bool IsTerminal() const override { return terminal_; }
 

@@ -237,5 +237,15 @@ TEST(IsValidUtf8, WellFormedOnly) {
   }
 }
 
+TEST(IsDosCodePageTest, KnowsTheOemCodePages) {
+  for (const char* name : {"cp437", "CP850", "ibm866", "866", "cp852"}) {
+    EXPECT_TRUE(IsDosCodePage(name)) << name;
+  }
+  for (const char* name : {"utf-8", "koi8-r", "latin1", "windows-1251",
+                           "cp1252", "cp999", ""}) {
+    EXPECT_FALSE(IsDosCodePage(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace fbrenew

@@ -1,15 +1,21 @@
 // Reading the description out of real archives that the tests write with
 // libarchive into a temporary directory. The ZIP cases run against both
 // readers: libarchive's (the Linux build's) and the zlib one (the Windows
-// build's).
+// build's). DescriptionReader, the run's reader with its budget, is tested
+// at the end.
 #include "description/archive_description.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "description/description_reader.h"
 #include "description/zip_description.h"
 #include "testutil/temp_dir.h"
+#include "testutil/test_archives.h"
 #include "testutil/tools.h"
 
 namespace fbrenew {
@@ -39,27 +47,17 @@ const char* StatusName(Status status) {
       return "damaged";
     case Status::kNoReader:
       return "no reader";
+    case Status::kUnreadable:
+      return "unreadable";
+    case Status::kOverBudget:
+      return "over budget";
+    case Status::kCannotOpen:
+      return "cannot open";
   }
   return "?";
 }
 
-struct Member {
-  std::string name;
-  std::string data;
-  bool stored = false;        // ZIP: stored, else deflated
-  bool size_unknown = false;  // ZIP: written without its size up front
-};
-
-// Bytes that do not compress, the same on every run.
-std::string Noise(std::size_t size) {
-  std::string noise(size, 0);
-  std::uint32_t state = 12345;
-  for (char& c : noise) {
-    state = state * 1103515245 + 12345;
-    c = static_cast<char>(state >> 24);
-  }
-  return noise;
-}
+using Member = TestMember;
 
 // Writes `members` as a `format` archive ("zip", "7zip", "ustar", "raw")
 // through `filter` ("gzip", or "" for none) to `file` in `dir`, and returns
@@ -67,41 +65,7 @@ std::string Noise(std::size_t size) {
 std::string WriteArchive(const ScopedTempDir& dir, const std::string& file,
                          const std::string& format, const std::string& filter,
                          const std::vector<Member>& members) {
-  std::unique_ptr<struct archive, int (*)(struct archive*)> out(
-      archive_write_new(), archive_write_free);
-  auto ok = [&](la_ssize_t status) {
-    if (status >= ARCHIVE_OK) return true;
-    ADD_FAILURE() << file << ": " << archive_error_string(out.get());
-    return false;
-  };
-  if (!ok(archive_write_set_format_by_name(out.get(), format.c_str())) ||
-      (!filter.empty() &&
-       !ok(archive_write_add_filter_by_name(out.get(), filter.c_str()))) ||
-      !ok(archive_write_open_filename(out.get(), dir.File(file).c_str()))) {
-    return "";
-  }
-  for (const Member& member : members) {
-    if (format == "zip") {
-      member.stored ? archive_write_zip_set_compression_store(out.get())
-                    : archive_write_zip_set_compression_deflate(out.get());
-    }
-    std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(
-        archive_entry_new(), archive_entry_free);
-    archive_entry_set_pathname(entry.get(), member.name.c_str());
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), 0644);
-    if (!member.size_unknown) {
-      archive_entry_set_size(entry.get(),
-                             static_cast<la_int64_t>(member.data.size()));
-    }
-    if (!ok(archive_write_header(out.get(), entry.get())) ||
-        !ok(archive_write_data(out.get(), member.data.data(),
-                               member.data.size()))) {
-      return "";
-    }
-  }
-  if (!ok(archive_write_close(out.get()))) return "";
-  return ReadFileBytes(dir.File(file));
+  return WriteTestArchive(dir.File(file), format, filter, members);
 }
 
 // libarchive writes every ZIP member with its sizes and CRC in a data
@@ -168,39 +132,50 @@ std::string WriteZip(const ScopedTempDir& dir,
 
 constexpr std::size_t kNever = std::string::npos;
 
-// An ArchiveReader over `bytes`, at most `block` bytes a call, that fails
-// with "Input/output error" once `fail_at` bytes are read. It checks that it
-// is not called again after its end or an error.
-ArchiveReader BytesReader(const std::string& bytes, std::size_t block,
-                          std::size_t fail_at = kNever) {
-  struct State {
-    std::string bytes;
-    std::size_t at = 0;
-    bool ended = false;
-  };
-  auto state = std::make_shared<State>();
-  state->bytes = bytes;
-  return [state, block, fail_at](char* buffer, std::size_t size,
-                                 std::string* reason) -> long {
-    EXPECT_FALSE(state->ended) << "read again after the end or an error";
-    if (state->at >= fail_at) {
-      state->ended = true;
+// An ArchiveSource over `bytes`, at most `block` bytes a call, that fails
+// with "Input/output error" when asked for bytes at or after `fail_at`. It
+// counts the bytes it gave.
+class MemorySource : public ArchiveSource {
+ public:
+  MemorySource(std::string bytes, std::size_t block,
+               std::size_t fail_at = kNever)
+      : bytes_(std::move(bytes)), block_(block), fail_at_(fail_at) {}
+
+  std::uint64_t Size() const override { return bytes_.size(); }
+
+  long ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
+              std::string* reason) override {
+    if (offset >= fail_at_) {
       *reason = "Input/output error";
       return -1;
     }
-    std::size_t count = std::min(
-        {size, block, state->bytes.size() - state->at, fail_at - state->at});
-    std::memcpy(buffer, state->bytes.data() + state->at, count);
-    state->at += count;
-    state->ended = count == 0;
+    if (offset >= bytes_.size()) return 0;
+    std::size_t at = static_cast<std::size_t>(offset);
+    std::size_t count =
+        std::min({size, block_, bytes_.size() - at, fail_at_ - at});
+    std::memcpy(buffer, bytes_.data() + at, count);
+    given_ += count;
     return static_cast<long>(count);
-  };
-}
+  }
+
+  std::uint64_t given() const { return given_; }
+
+ private:
+  std::string bytes_;
+  std::size_t block_;
+  std::size_t fail_at_;
+  std::uint64_t given_ = 0;
+};
 
 struct Reader {
   const char* name;
-  ArchiveDescription (*read)(const ArchiveReader&);
+  ArchiveDescription (*read_with)(ArchiveSource&, const DescriptionBudget&);
   const char* not_an_archive;
+
+  ArchiveDescription read(MemorySource&& source,
+                          const DescriptionBudget& budget = {}) const {
+    return read_with(source, budget);
+  }
 };
 
 const Reader kZipReaders[] = {
@@ -236,7 +211,7 @@ struct FoundCase {
 void ExpectFound(const Reader& reader, const FoundCase& c,
                  const std::string& bytes, const char* writer) {
   for (std::size_t block : kBlockSizes) {
-    ArchiveDescription result = reader.read(BytesReader(bytes, block));
+    ArchiveDescription result = reader.read(MemorySource(bytes, block));
     std::string context = std::string(reader.name) + ", " + c.name + ", " +
                           writer + ", block " + std::to_string(block);
     EXPECT_EQ(c.status, result.status) << context << ": " << Show(result);
@@ -304,6 +279,12 @@ TEST_P(ZipWriterTest, ZipMembers) {
       {"sizes after the data (zip64 descriptors)",
        {{"README.TXT", Noise(3000), false, true},
         {"FILE_ID.DIZ", kDiz, false, true}},
+       Status::kFound,
+       "FILE_ID.DIZ",
+       kDiz},
+      {"stored, sizes after the data",
+       {{"README.TXT", Noise(3000), true, true},
+        {"FILE_ID.DIZ", kDiz, true, true}},
        Status::kFound,
        "FILE_ID.DIZ",
        kDiz},
@@ -382,7 +363,7 @@ TEST(ArchiveDescriptionTest, NotAnArchive) {
   };
   for (const Case& c : cases) {
     for (const Reader& reader : kZipReaders) {
-      ArchiveDescription result = reader.read(BytesReader(c.bytes, 64 * 1024));
+      ArchiveDescription result = reader.read(MemorySource(c.bytes, 64 * 1024));
       EXPECT_EQ(Status::kNotAnArchive, result.status)
           << reader.name << ", " << c.name << ": " << Show(result);
       EXPECT_EQ(reader.not_an_archive, result.reason)
@@ -407,13 +388,24 @@ std::size_t DataOffset(const std::string& zip, const std::string& name) {
   std::size_t header = HeaderOffset(zip, name);
   return header + 30 + name.size() + Little(zip, header + 28, 2);
 }
+// Where the member's central directory header starts.
+std::size_t CentralOffset(const std::string& zip, const std::string& name) {
+  return zip.find(name, zip.find("PK\1\2")) - 46;
+}
+
+// Sets a field of the member's local header and the same field of its
+// central directory header (`local_at` and `central_at` bytes in).
+void SetField(std::string* zip, const std::string& name, std::size_t local_at,
+              std::size_t central_at, const std::string& bytes) {
+  zip->replace(CentralOffset(*zip, name) + central_at, bytes.size(), bytes);
+  zip->replace(HeaderOffset(*zip, name) + local_at, bytes.size(), bytes);
+}
 
 struct DamageCase {
   const char* name;
   std::vector<Member> members;
   std::function<void(std::string*)> damage;
-  std::string zlib_reason;       // "" for any
-  bool sizes_in_header = false;  // only for members with their sizes up front
+  std::string zlib_reason;  // "" for any
 };
 
 TEST_P(ZipWriterTest, DamagedZip) {
@@ -452,31 +444,20 @@ TEST_P(ZipWriterTest, DamagedZip) {
          (*zip)[DataOffset(*zip, "FILE_ID.DIZ") + 3] ^= 0x55;
        },
        ""},
-      {"an unknown compression method", deflated,
-       [](std::string* zip) {
-         (*zip)[HeaderOffset(*zip, "FILE_ID.DIZ") + 8] = 6;
-       },
-       "FILE_ID.DIZ: compression method 6 not supported"},
-      {"encrypted", deflated,
-       [](std::string* zip) {
-         (*zip)[HeaderOffset(*zip, "FILE_ID.DIZ") + 6] |= 1;
-       },
-       "FILE_ID.DIZ: encrypted"},
       {"compressed size too small", deflated,
        [](std::string* zip) {
-         zip->replace(HeaderOffset(*zip, "FILE_ID.DIZ") + 18, 4, "\2\0\0\0", 4);
+         SetField(zip, "FILE_ID.DIZ", 18, 20, std::string("\2\0\0\0", 4));
        },
-       "FILE_ID.DIZ: damaged compressed data", true},
+       "FILE_ID.DIZ: damaged compressed data"},
   };
   ScopedTempDir dir;
   const ZipWriter writer = GetParam();
   for (const DamageCase& c : cases) {
-    if (c.sizes_in_header && writer == ZipWriter::kLibarchive) continue;
     std::string zip = WriteZip(dir, c.members, writer);
     c.damage(&zip);
     for (const Reader& reader : kZipReaders) {
       for (std::size_t block : kBlockSizes) {
-        ArchiveDescription result = reader.read(BytesReader(zip, block));
+        ArchiveDescription result = reader.read(MemorySource(zip, block));
         std::string context = std::string(reader.name) + ", " + c.name + ", " +
                               WriterName(writer) + ", block " +
                               std::to_string(block);
@@ -524,7 +505,7 @@ TEST(ArchiveDescriptionTest, ReadErrorKeepsTheReadersReason) {
   for (const Case& c : cases) {
     for (std::size_t block : kBlockSizes) {
       ArchiveDescription result =
-          c.reader.read(BytesReader(c.bytes, block, c.fail_at));
+          c.reader.read(MemorySource(c.bytes, block, c.fail_at));
       std::string context = std::string(c.reader.name) + ", " +
                             std::to_string(c.bytes.size()) +
                             " bytes, failing at " + std::to_string(c.fail_at) +
@@ -536,32 +517,235 @@ TEST(ArchiveDescriptionTest, ReadErrorKeepsTheReadersReason) {
   }
 }
 
-// Where the two readers part: a stored member whose size only follows its
-// data cannot be skipped or read by the zlib reader, which has no way to
-// find the data's end; libarchive searches for the data descriptor.
-TEST(ArchiveDescriptionTest, StoredWithoutItsSizeUpFront) {
-  ScopedTempDir dir;
-  std::string zip = WriteZip(dir, {{"FILE_ID.DIZ", kDiz, true, true}});
-  ArchiveDescription zlib = ReadZipDescription(BytesReader(zip, 64 * 1024));
-  EXPECT_EQ(Status::kDamaged, zlib.status) << Show(zlib);
-  EXPECT_EQ("FILE_ID.DIZ: stored without its size up front, not supported",
-            zlib.reason);
-  ArchiveDescription libarchive =
-      ReadArchiveDescription(BytesReader(zip, 64 * 1024));
-  EXPECT_EQ(Status::kFound, libarchive.status) << Show(libarchive);
-  EXPECT_EQ(kDiz, libarchive.text);
-}
-
-// libarchive skips over anything that is not a header; the zlib reader
-// stops there, since members may have been lost.
+// The zlib reader goes from the central directory to the local header it
+// names, and stops when none is there.
 TEST(ArchiveDescriptionTest, ZlibReaderStopsAtAMissingHeader) {
   ScopedTempDir dir;
   std::string zip =
       WriteZip(dir, {{"README.TXT", "read me"}, {"FILE_ID.DIZ", kDiz}});
   zip[HeaderOffset(zip, "FILE_ID.DIZ")] = 'X';
-  ArchiveDescription result = ReadZipDescription(BytesReader(zip, 64 * 1024));
+  ArchiveDescription result = kZlib.read(MemorySource(zip, 64 * 1024));
   EXPECT_EQ(Status::kDamaged, result.status) << Show(result);
   EXPECT_EQ("damaged ZIP archive: a file header is missing", result.reason);
+}
+
+// An encrypted description, or one compressed with a method the build
+// cannot decompress, is said to be so; the archive is not damaged.
+TEST(ArchiveDescriptionTest, UnreadableDescription) {
+  const std::string kEncrypted = "\1\0";  // the flags' bit 0
+  auto method = [](std::uint16_t number) {
+    return std::string(1, static_cast<char>(number)) + '\0';
+  };
+  struct Case {
+    const char* name;
+    std::vector<Member> members;
+    const char* member;  // patched, at both its headers
+    std::size_t local_at;
+    std::size_t central_at;
+    std::string bytes;
+    Status status;
+    std::string found;  // the member found or unreadable
+    const char* zlib_reason;
+    const char* libarchive_reason;  // null: libarchive is not asked
+  };
+  const std::vector<Member> diz = {{"README.TXT", "read me"},
+                                   {"FILE_ID.DIZ", kDiz}};
+  const std::vector<Member> both = {{"DESC.SDI", kSdi}, {"FILE_ID.DIZ", kDiz}};
+  const Case cases[] = {
+      {"encrypted", diz, "FILE_ID.DIZ", 6, 8, kEncrypted, Status::kUnreadable,
+       "FILE_ID.DIZ", "encrypted", "encrypted"},
+      {"imploded", diz, "FILE_ID.DIZ", 8, 10, method(6), Status::kUnreadable,
+       "FILE_ID.DIZ", "compressed with implode (method 6), which this build "
+       "cannot read",
+       "compressed with imploded (method 6), which this build cannot read"},
+      {"bzip2", diz, "FILE_ID.DIZ", 8, 10, method(12), Status::kUnreadable,
+       "FILE_ID.DIZ", "compressed with bzip2 (method 12), which this build "
+       "cannot read",
+       nullptr},
+      {"LZMA", diz, "FILE_ID.DIZ", 8, 10, method(14), Status::kUnreadable,
+       "FILE_ID.DIZ", "compressed with LZMA (method 14), which this build "
+       "cannot read",
+       nullptr},
+      {"FILE_ID.DIZ wins", both, "FILE_ID.DIZ", 6, 8, kEncrypted,
+       Status::kUnreadable, "FILE_ID.DIZ", "encrypted", "encrypted"},
+      {"a DESC.SDI that cannot be read", both, "DESC.SDI", 6, 8, kEncrypted,
+       Status::kFound, "FILE_ID.DIZ", "", ""},
+      {"only a DESC.SDI, which cannot be read", {{"DESC.SDI", kSdi}},
+       "DESC.SDI", 6, 8, kEncrypted, Status::kUnreadable, "DESC.SDI",
+       "encrypted", "encrypted"},
+  };
+  ScopedTempDir dir;
+  for (const Case& c : cases) {
+    std::string zip = WriteZip(dir, c.members);
+    SetField(&zip, c.member, c.local_at, c.central_at, c.bytes);
+    for (const Reader& reader : kZipReaders) {
+      const char* reason =
+          &reader == &kZlib ? c.zlib_reason : c.libarchive_reason;
+      if (reason == nullptr) continue;
+      ArchiveDescription result = reader.read(MemorySource(zip, 64 * 1024));
+      std::string context = std::string(reader.name) + ", " + c.name;
+      EXPECT_EQ(c.status, result.status) << context << ": " << Show(result);
+      EXPECT_EQ(c.found, result.member) << context;
+      EXPECT_EQ(reason, result.reason) << context;
+    }
+  }
+}
+
+// A ZIP is read through its central directory, and then only the member
+// chosen: the FILE_ID.DIZ after 4 MiB of other members costs a few blocks.
+TEST(ArchiveDescriptionTest, ZipIsReadThroughItsDirectory) {
+  ScopedTempDir dir;
+  std::vector<Member> members;
+  for (int i = 0; i < 4; ++i) {
+    members.push_back({"PART" + std::to_string(i), Noise(1 << 20), true});
+  }
+  members.push_back({"FILE_ID.DIZ", kDiz});
+  std::string zip = WriteZip(dir, members);
+  for (const Reader& reader : kZipReaders) {
+    MemorySource source(zip, 64 * 1024);
+    ArchiveDescription result = reader.read_with(source, DescriptionBudget());
+    EXPECT_EQ(Status::kFound, result.status) << reader.name << ": " << Show(result);
+    EXPECT_EQ(kDiz, result.text) << reader.name;
+    EXPECT_LT(source.given(), 256u << 10) << reader.name;
+  }
+}
+
+// The bytes a search may decompress: the description's own data, and what
+// it passes over in a compressed tar. The zlib reader also watches the time.
+TEST(ArchiveDescriptionTest, TheDecompressedBytesAreBudgeted) {
+  ScopedTempDir dir;
+  DescriptionBudget budget;
+  budget.decompressed_bytes = 1 << 20;
+  struct Case {
+    const char* name;
+    const Reader& reader;
+    std::string bytes;
+    DescriptionBudget budget;
+    const char* reason;
+  };
+  DescriptionBudget no_time;
+  no_time.cpu_seconds = 0;
+  std::string big_diz = WriteArchive(dir, "big.zip", "zip", "",
+                                     {{"FILE_ID.DIZ", "", false, false, 2 << 20}});
+  const Case cases[] = {
+      {"a large FILE_ID.DIZ", kZlib, big_diz, budget, "over 1 MiB to decompress"},
+      {"a large FILE_ID.DIZ", kLibarchive, big_diz, budget,
+       "over 1 MiB to decompress"},
+      {"a large member before it in a tar.gz", kLibarchive,
+       WriteArchive(dir, "big.tar.gz", "ustar", "gzip",
+                    {{"BIG.BIN", "", false, false, 2 << 20}, {"FILE_ID.DIZ", kDiz}}),
+       budget, "over 1 MiB to decompress"},
+      {"no time", kZlib, big_diz, no_time, "over 0 seconds of processor time"},
+  };
+  for (const Case& c : cases) {
+    ArchiveDescription result = c.reader.read(MemorySource(c.bytes, 64 * 1024), c.budget);
+    std::string context = std::string(c.reader.name) + ", " + c.name;
+    EXPECT_EQ(Status::kOverBudget, result.status) << context << ": " << Show(result);
+    EXPECT_EQ(c.reason, result.reason) << context;
+    // Within the budget, the same archive gives its description.
+    result = c.reader.read(MemorySource(c.bytes, 64 * 1024));
+    EXPECT_EQ(Status::kFound, result.status) << context << ": " << Show(result);
+  }
+}
+
+// --- DescriptionReader: a run's archives, one after another, in a child
+// process held to the budget.
+
+DescriptionBudget SmallBudget() {
+  DescriptionBudget budget;
+  budget.cpu_seconds = 0.3;
+  budget.wall_seconds = 5;
+  budget.memory_bytes = 64 << 20;
+  return budget;
+}
+
+TEST(DescriptionReaderTest, ReadsOneArchiveAfterAnother) {
+  ScopedTempDir dir;
+  WriteZip(dir, {{"FILE_ID.DIZ", kDiz}});
+  std::rename(dir.File("test.zip").c_str(), dir.File("a.zip").c_str());
+  WriteArchive(dir, "none.tar.gz", "ustar", "gzip", {{"README", "x"}});
+  WriteFileBytes(dir.File("slow.tbz"), ZeroStreamsTarBz2(12));
+  // Valid archives that declare a dictionary of 128 MiB.
+  WriteFileBytes(dir.File("dict.txz"), BigDictionaryTarXz(1 << 20, 30));
+  WriteFileBytes(dir.File("dict.7z"), BigDictionary7z(1 << 20, 30));
+  WriteFileBytes(dir.File("text.txt"), "hello\n");
+  mkdir(dir.File("directory").c_str(), 0700);
+  struct Case {
+    const char* file;
+    Status status;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a.zip", Status::kFound, ""},
+      {"none.tar.gz", Status::kNoDescription, ""},
+      {"missing.zip", Status::kCannotOpen, "No such file or directory"},
+      {"directory", Status::kCannotOpen, "Is a directory"},
+      {"text.txt", Status::kNotAnArchive, "not an archive"},
+      {"slow.tbz", Status::kOverBudget, "over 0.3 seconds of processor time"},
+      {"a.zip", Status::kFound, ""},  // a new child after the slow one
+      {"dict.txz", Status::kOverBudget, "over 64 MiB of memory"},
+      {"dict.7z", Status::kOverBudget, "over 64 MiB of memory"},
+      {"a.zip", Status::kFound, ""},
+  };
+#ifdef FBRENEW_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer ends a process whose allocation fails";
+#endif
+  // The reader reads from the current directory.
+  char previous[4096];
+  ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+  ASSERT_EQ(0, chdir(dir.path().c_str()));
+  {
+    std::unique_ptr<DescriptionReader> reader =
+        DescriptionReader::Open(SmallBudget());
+    for (const Case& c : cases) {
+      ArchiveDescription result = reader->Read(c.file);
+      EXPECT_EQ(c.status, result.status) << c.file << ": " << Show(result);
+      EXPECT_EQ(c.reason, result.reason) << c.file;
+    }
+    // With the default budget, the dictionaries are no trouble.
+    reader = DescriptionReader::Open();
+    for (const char* file : {"dict.txz", "dict.7z"}) {
+      ArchiveDescription result = reader->Read(file);
+      EXPECT_EQ(Status::kFound, result.status) << file << ": " << Show(result);
+    }
+  }
+  ASSERT_EQ(0, chdir(previous));
+}
+
+// The reader's budget on the clock holds also where the processor time
+// does not: a child that takes too long is ended.
+TEST(DescriptionReaderTest, GivesUpOnTheClock) {
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("slow.tbz"), ZeroStreamsTarBz2(12));
+  DescriptionBudget budget;
+  budget.cpu_seconds = 100;
+  budget.wall_seconds = 0.25;
+  std::unique_ptr<DescriptionReader> reader = DescriptionReader::Open(budget);
+  auto started = std::chrono::steady_clock::now();
+  ArchiveDescription result = reader->Read(dir.File("slow.tbz"));
+  double seconds = std::chrono::duration<double>(
+                       std::chrono::steady_clock::now() - started)
+                       .count();
+  EXPECT_EQ(Status::kOverBudget, result.status) << Show(result);
+  EXPECT_EQ("over 0.25 seconds", result.reason);
+  EXPECT_LT(seconds, 1.0);
+}
+
+// The child holds none of the program's files: a list locked by the
+// program is free again once the program lets go of it.
+TEST(DescriptionReaderTest, TheChildKeepsNoneOfTheProgramsFiles) {
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), "");
+  WriteZip(dir, {{"FILE_ID.DIZ", kDiz}});
+  int fd = open(dir.File("files.bbs").c_str(), O_RDONLY);
+  ASSERT_LE(0, fd);
+  ASSERT_EQ(0, flock(fd, LOCK_EX));
+  std::unique_ptr<DescriptionReader> reader = DescriptionReader::Open();
+  EXPECT_EQ(Status::kFound, reader->Read(dir.File("test.zip")).status);
+  close(fd);
+  int again = open(dir.File("files.bbs").c_str(), O_RDONLY);
+  EXPECT_EQ(0, flock(again, LOCK_EX | LOCK_NB)) << "the child holds the lock";
+  close(again);
 }
 
 }  // namespace

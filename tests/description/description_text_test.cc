@@ -19,9 +19,10 @@ struct CleanCase {
   bool line_cut = false;
 };
 
-void ExpectCases(const std::vector<CleanCase>& cases) {
+void ExpectCases(const std::vector<CleanCase>& cases,
+                 TextEncoding encoding = TextEncoding::kSingleByte) {
   for (const CleanCase& c : cases) {
-    DescriptionText text = CleanDescriptionText(c.raw);
+    DescriptionText text = CleanDescriptionText(c.raw, encoding);
     EXPECT_EQ(c.lines, text.lines) << c.name;
     EXPECT_EQ(c.lines_dropped, text.lines_dropped) << c.name;
     EXPECT_EQ(c.line_cut, text.line_cut) << c.name;
@@ -157,6 +158,84 @@ TEST(CleanDescriptionTextTest, LinesCutTo201Bytes) {
        false,
        true},
   });
+}
+
+// In UTF-8 text the C1 controls are terminal codes as ESC sequences are:
+// CSI (U+009B) takes its parameters, OSC (U+009D) and the other strings
+// run to their ST or BEL.
+TEST(CleanDescriptionTextTest, C1ControlsInUtf8) {
+  const std::string csi = "\xc2\x9b";
+  const std::string osc = "\xc2\x9d";
+  const std::string st = "\xc2\x9c";
+  const std::vector<CleanCase> cases = {
+      {"CSI clears the screen", csi + "2JHello", {"Hello"}},
+      {"CSI colours", csi + "1;31mred" + csi + "0m text", {"red text"}},
+      {"CSI with an intermediate byte", "a" + csi + "1 qb", {"ab"}},
+      {"CSI at the end", "a" + csi + "1;3", {"a"}},
+      {"broken CSI keeps the line end", "a" + csi + "12\r\nb", {"a", "b"}},
+      {"OSC up to ST", "a" + osc + "0;title" + st + "b", {"ab"}},
+      {"OSC up to BEL", "a" + osc + "8;;http://x\x07" "b", {"ab"}},
+      {"OSC up to ESC \\", "a" + osc + "2;t\x1b\\b", {"ab"}},
+      {"OSC not ended stops at the line end", "a" + osc + "0;t\r\nb",
+       {"a", "b"}},
+      {"DCS, SOS, PM and APC are strings too",
+       "a\xc2\x90" "1$r\x07" "b\xc2\x98s" + st + "c\xc2\x9ep" + st +
+           "d\xc2\x9fq" + st + "e",
+       {"abcde"}},
+      {"other C1 controls alone", "a\xc2\x85" "b\xc2\x80" "c\xc2\x9c" "d",
+       {"abcd"}},
+      {"other characters stay", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"}},
+      {"a byte that is no UTF-8 is '?'", "a\x9b" "2Jb\xe2\x82", {"a?2Jb??"}},
+      {"no C1 code out of what is left",
+       "\xc2\x1b[0m\x9b" "2J", {"??2J"}},
+  };
+  ExpectCases(cases, TextEncoding::kUtf8);
+  // In a DOS code page those are characters: 0xC2 0x9B is CP437's "┬¢".
+  ExpectCases({{"CP437", csi + "2J", {csi + "2J"}}});
+}
+
+// The width and the tab stops count characters, and a line is cut between
+// them.
+TEST(CleanDescriptionTextTest, Utf8LinesCountCharacters) {
+  std::string e_acute = "\xc3\xa9";
+  std::string width;
+  for (std::size_t i = 0; i < kMaxDescriptionWidth; ++i) width += e_acute;
+  ExpectCases(
+      {
+          {"201 characters", width, {width}},
+          {"202", width + "\xe2\x82\xac", {width}, false, true},
+          {"200 and a four-byte one",
+           width.substr(2) + "\xf0\x9f\x98\x80" + "y",
+           {width.substr(2) + "\xf0\x9f\x98\x80"},
+           false,
+           true},
+          {"tab after a character", e_acute + "\tx", {e_acute + "       x"}},
+      },
+      TextEncoding::kUtf8);
+}
+
+TEST(IsUtf8Test, TellsUtf8FromDosText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool cut_short;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"ASCII", "plain text", false, true},
+      {"accents", "caf\xc3\xa9 \xe2\x82\xac", false, true},
+      {"CP437 art", "\xda\xc4\xc4\xbf", false, false},
+      {"CP437 cent sign", "5\x9b", false, false},
+      {"a character cut off", "caf\xe2\x82", false, false},
+      {"a character cut off by the reading", "caf\xe2\x82", true, true},
+      {"a bad byte at the end, cut short", "caf\x82", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.utf8, IsUtf8(c.text, c.cut_short)) << c.name;
+  }
+  EXPECT_EQ("text", WithoutByteOrderMark("\xef\xbb\xbftext"));
+  EXPECT_EQ("text\xef\xbb\xbf", WithoutByteOrderMark("text\xef\xbb\xbf"));
 }
 
 // A FILE_ID.DIZ as art groups ship them: colour codes, a TAB, trailing

@@ -9,6 +9,8 @@
 
 #include "e2e/program_runner.h"
 #include "testutil/temp_dir.h"
+#include "testutil/test_archives.h"
+#include "testutil/tools.h"
 
 namespace fbrenew {
 namespace {
@@ -282,6 +284,296 @@ TEST(E2eDescriptions, AFileIdDizIsCp437AndConvertedToTheListsCharset) {
   EXPECT_EQ("ART.ZIP      \xE2\x96\x88\xE2\x96\x93 caf\xC3\xA9 "
             "\xE2\x96\x93\xE2\x96\x88\r\n",
             ReadFileBytes(dir.File("files.bbs")));
+}
+
+// Uploads crafted to cost far more than they are. Each is given up within
+// the budget, with a warning, and the entry goes in as typed: the run ends
+// in about a second at most, in well under 300 MiB.
+TEST(E2eDescriptions, ACraftedArchiveCostsNoMoreThanTheBudget) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* reason;
+    bool windows;  // also read by the Windows build, which reads ZIP alone
+  };
+  ScopedTempDir dir;
+  const bool windows = TestingWindowsBuild();
+  const std::uint64_t kZeros = std::uint64_t{320} << 20;
+  std::vector<Case> cases = {
+      // A FILE_ID.DIZ of 300 MiB of zeros, deflated.
+      {"ZEROS.ZIP",
+       WriteTestArchive(dir.File("ZEROS.ZIP"), "zip", "",
+                        {{"FILE_ID.DIZ", "", false, false, 300 << 20}}),
+       "over 256 MiB to decompress", true},
+  };
+  if (!windows) {
+    cases.push_back({"SPARSE.TAR", SparseDizTar(std::uint64_t{1} << 62),
+                     "over 256 MiB to decompress", false});
+    cases.push_back({"STREAMS.TBZ", ZeroStreamsTarBz2(66),
+                     "over 1 second of processor time", false});
+    cases.push_back({"DICT.TXZ", BigDictionaryTarXz(kZeros, 37),
+                     "over 256 MiB of memory", false});
+    cases.push_back({"DICT.7Z", BigDictionary7z(kZeros, 40),
+                     "over 256 MiB of memory", false});
+  }
+  RunOptions options;
+  // The program as it was would take a year on the sparse member.
+  options.wrapper = {"timeout", "-s", "KILL", "60"};
+#ifdef FBRENEW_TEST_SANITIZED
+  // A decompressor's allocation past the limit is refused, not reported.
+  options.environment = {"ASAN_OPTIONS=allocator_may_return_null=1"};
+#endif
+  const std::string list = "OLD.ZIP old\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFileBytes(dir.File(c.file), c.bytes);
+    WriteFileBytes(dir.File("files.bbs"), list);
+    RunResult run = RunProgram(
+        {"--diz", c.file, "files.bbs", "/", "NEW.ZIP", "as", "typed"},
+        dir.path(), options);
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ(list + "NEW.ZIP      as typed\r\n",
+              ReadFileBytes(dir.File("files.bbs")));
+#ifndef FBRENEW_TEST_SANITIZED
+    // Sanitizers slow the decompressors: another part of the budget may run
+    // out first, and they keep memory of their own.
+    EXPECT_EQ(std::string("fbrenew: ") + c.file + ": description not read (" +
+                  c.reason + "): the entry is as typed\n",
+              run.err);
+    // Each takes at most a second of the reader's processor time; the rest
+    // is the program's start and the reader's.
+    EXPECT_LT(run.seconds, 3.0);
+    if (!windows) {
+      EXPECT_LT(run.max_rss_kib, 300 * 1024);
+    }
+#else
+    EXPECT_EQ(0u, run.err.find(std::string("fbrenew: ") + c.file +
+                               ": description not read (over "))
+        << run.err;
+#endif
+  }
+}
+
+// A ZIP is read through its central directory: the FILE_ID.DIZ after 32 MB
+// of other members costs a few kilobytes of reading, not the archive.
+TEST(E2eDescriptions, AZipIsReadThroughItsDirectory) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "counts the reading of a Linux process";
+  ScopedTempDir dir;
+  std::vector<TestMember> members;
+  for (int i = 0; i < 4; ++i) {
+    members.push_back({"PART" + std::to_string(i) + ".BIN", Noise(8 << 20), true});
+  }
+  members.push_back({"FILE_ID.DIZ", "The description, last\r\n"});
+  WriteTestArchive(dir.File("BIG.ZIP"), "zip", "", members);
+  WriteFileBytes(dir.File("files.bbs"), "");
+  RunOptions options;
+  // The shell waits for the program, and its reading then counts the
+  // program's and that of the program's own children.
+  options.wrapper = {"sh", "-c",
+                     "\"$@\"; status=$?; grep '^rchar:' /proc/$$/io >&2; "
+                     "exit $status",
+                     "sh"};
+  RunResult run = RunProgram({"--diz", "BIG.ZIP", "files.bbs", "/", "BIG.ZIP"},
+                             dir.path(), options);
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("BIG.ZIP      The description, last\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
+  std::string::size_type at = run.err.find("rchar: ");
+  ASSERT_NE(std::string::npos, at) << run.err;
+  EXPECT_LT(std::stoull(run.err.substr(at + 7)), 1u << 20) << run.err;
+}
+
+// A description the build cannot decompress, or may not: a warning that
+// says why, and the entry as typed.
+TEST(E2eDescriptions, AnEncryptedOrUnreadableFileIdDiz) {
+  SKIP_WITHOUT_TOOL("zip", "zip");
+  ScopedTempDir dir;
+  ScopedTempDir staging;
+  WriteFileBytes(staging.File("FILE_ID.DIZ"), std::string(80, 'd') + "\r\n");
+  struct Case {
+    const char* archive;
+    const char* zip_options;
+    const char* err;  // null: the description is read
+  };
+  const bool windows = TestingWindowsBuild();
+  const Case cases[] = {
+      {"SECRET.ZIP", "-P secret",
+       "fbrenew: SECRET.ZIP: FILE_ID.DIZ is encrypted: the entry is as typed\n"},
+      {"BZIP2.ZIP", "-Z bzip2",
+       windows ? "fbrenew: BZIP2.ZIP: FILE_ID.DIZ is compressed with bzip2 "
+                 "(method 12), which this build cannot read: the entry is as "
+                 "typed\n"
+               : nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    RunOptions zip;
+    zip.wrapper = {"sh", "-c",
+                   std::string("exec zip -q -X ") + c.zip_options + " '" +
+                       dir.File(c.archive) + "' FILE_ID.DIZ",
+                   "#"};
+    ASSERT_EQ(0, RunProgram({}, staging.path(), zip).status);
+    WriteFileBytes(dir.File("files.bbs"), "");
+    RunResult run = RunProgram(
+        {"--diz", c.archive, "files.bbs", "/", "NEW.ZIP", "as", "typed"},
+        dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    if (c.err != nullptr) {
+      EXPECT_EQ(c.err, run.err);
+      EXPECT_EQ("NEW.ZIP      as typed\r\n",
+                ReadFileBytes(dir.File("files.bbs")));
+    } else {
+      EXPECT_EQ("", run.err);
+      EXPECT_EQ("NEW.ZIP      as typed\r\n             | " +
+                    std::string(80, 'd') + "\r\n",
+                ReadFileBytes(dir.File("files.bbs")));
+    }
+  }
+}
+
+// A description file is read only as far as 25 lines can need: an endless
+// one is no trouble, and a large one costs no more than a small one.
+TEST(E2eDescriptions, ADescriptionFileIsReadOnlyAsFarAsItMatters) {
+  ScopedTempDir dir;
+  // 20 MB of lines of 100 euro signs, which CP437 lacks.
+  std::string line;
+  for (int i = 0; i < 100; ++i) line += "\xE2\x82\xAC";
+  line += "\n";
+  std::string big;
+  while (big.size() < (20u << 20)) big += line;
+  WriteFileBytes(dir.File("big.txt"), big);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* shell;  // the standard input, made by the shell
+    std::string err;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"endless standard input",
+       {"-d", "-", "files.bbs", "/", "NEW.ZIP", "as", "typed"},
+       "exec \"$@\" </dev/zero",
+       "fbrenew: standard input: longer than 64 KiB: the rest was not read\n",
+       "NEW.ZIP      as typed\r\n"},
+      {"20 MB to convert",
+       {"-C", "cp437", "-d", "big.txt", "files.bbs", "/", "NEW.ZIP"},
+       "exec \"$@\"",
+       "fbrenew: big.txt: longer than 64 KiB: the rest was not read\n"
+       "fbrenew: files.bbs: description cut: only the first 25 lines are "
+       "kept\n"
+       "fbrenew: files.bbs: 2500 characters not in cp437 written as '?'\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir.File("files.bbs"), "");
+    RunOptions options;
+    options.wrapper = {"timeout", "-s", "KILL", "60", "sh", "-c", c.shell, "sh"};
+    RunResult run = RunProgram(c.arguments, dir.path(), options);
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ(c.err, run.err);
+    EXPECT_LT(run.seconds, 2.0);
+#ifndef FBRENEW_TEST_SANITIZED
+    // A sanitizer's own memory comes on top.
+    if (!TestingWindowsBuild()) {
+      EXPECT_LT(run.max_rss_kib, 64 * 1024);
+    }
+#endif
+    std::string after = ReadFileBytes(dir.File("files.bbs"));
+    if (!c.after.empty()) {
+      EXPECT_EQ(c.after, after);
+    } else {
+      EXPECT_EQ(std::string("NEW.ZIP      ") + std::string(100, '?'),
+                after.substr(0, 113));
+      EXPECT_EQ(std::string::npos, after.find("\xE2"));
+    }
+  }
+}
+
+// Terminal codes go from a description as a terminal would take them: the
+// 8-bit ones (C1) too where the text is UTF-8, and only there: in CP437 the
+// byte 0x9B is a character. A UTF-8 byte-order mark is no part of the text.
+TEST(E2eDescriptions, DescriptionFilesInUtf8) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string file;
+    std::string entry;
+  };
+  const std::string kC1 =
+      "\xC2\x9B" "2J\xC2\x9B" "1;31mHello\xC2\x9B" "0m "
+      "\xC2\x9D" "0;evil title\x07World\xC2\x9D" "8;;http://x\xC2\x9C!";
+  const Case cases[] = {
+      {"C1 codes, -C utf-8", {"-C", "utf-8"}, kC1, "Hello World!"},
+      {"C1 codes, UTF-8 without -C", {}, kC1 + " caf\xC3\xA9",
+       "Hello World! caf\xC3\xA9"},
+      {"a CP437 text keeps its 0x9B", {}, "5 \x9B, 5 \x9B\xDB",
+       "5 \x9B, 5 \x9B\xDB"},
+      {"a byte-order mark", {}, "\xEF\xBB\xBF" "First line",
+       "First line"},
+      {"a byte-order mark, -C cp437", {"-C", "cp437"},
+       "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteFileBytes(dir.File("desc.txt"), c.file);
+    std::vector<std::string> arguments = c.options;
+    for (const char* word : {"-d", "desc.txt", "files.bbs", "/", "NEW.ZIP"}) {
+      arguments.push_back(word);
+    }
+    RunResult run = RunProgram(arguments, dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("NEW.ZIP      " + c.entry + "\r\n",
+              ReadFileBytes(dir.File("files.bbs")));
+  }
+}
+
+// A FILE_ID.DIZ is in the list's own code page where -C names a DOS one
+// (a Russian area's DIZ is CP866 like its list), else in CP437, unless
+// --diz-charset says otherwise.
+TEST(E2eDescriptions, TheCharacterSetOfAFileIdDiz) {
+  SKIP_WITHOUT_TOOL("zip", "zip");
+  // "Игра" (a game) in CP866, in Windows-1251 and in UTF-8.
+  const std::string cp866 = "\x88\xA3\xE0\xA0";
+  const std::string cp1251 = "\xC8\xE3\xF0\xE0";
+  const std::string utf8 = "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string diz;
+    std::string entry;
+  };
+  const Case cases[] = {
+      {"the list's DOS code page", {"-C", "cp866"}, cp866, cp866},
+      {"said by --diz-charset", {"-C", "cp866", "--diz-charset", "cp1251"},
+       cp1251, cp866},
+      {"UTF-8 into a UTF-8 list", {"-C", "utf-8", "--diz-charset", "utf-8"},
+       utf8 + "\xC2\x9B" "1mX", utf8 + "X"},
+      {"CP437 for a list in no DOS code page", {"-C", "utf-8"}, "caf\x82",
+       "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    MakeZip(dir, "GAME.ZIP", {{"FILE_ID.DIZ", c.diz + "\r\n"}});
+    std::vector<std::string> arguments = c.options;
+    for (const char* word : {"--diz", "GAME.ZIP", "files.bbs", "/", "GAME.ZIP"}) {
+      arguments.push_back(word);
+    }
+    RunResult run = RunProgram(arguments, dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("GAME.ZIP     " + c.entry + "\r\n",
+              ReadFileBytes(dir.File("files.bbs")));
+  }
+  ScopedTempDir dir;
+  RunResult run = RunProgram({"--diz-charset", "cp999", "--diz", "GAME.ZIP",
+                              "files.bbs", "/", "GAME.ZIP"},
+                             dir.path());
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("fbrenew: usage: unknown character set 'cp999'\n", run.err);
 }
 
 TEST(E2eDescriptions, UsageErrors) {

@@ -132,10 +132,12 @@ RunResult RunProgram(const std::vector<std::string>& arguments,
     kill(child, options.kill_signal);
   }
   int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0) {
+  struct rusage usage = {};
+  while (wait4(child, &wait_status, 0, &usage) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   RunResult result;
+  result.max_rss_kib = usage.ru_maxrss;
   result.seconds = std::chrono::duration<double>(
                        std::chrono::steady_clock::now() - started)
                        .count();

@@ -13,6 +13,9 @@ struct RunResult {
   std::string err;
   int status = -1;  // the exit status, or 128 + signal
   double seconds = 0;  // from the start to the end of the program
+  // The largest resident size of the program or of any process it waited
+  // for, in KiB.
+  long max_rss_kib = 0;
 };
 
 // A resource limit for the program: setrlimit(resource) with both the soft
