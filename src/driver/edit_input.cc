@@ -209,135 +209,203 @@ std::string DizCharset(const Options& options) {
   return "cp437";
 }
 
+namespace {
+
+// The run's sources of edits: the command line's words or a commands file,
+// and a description from -d or --diz. A usage error when they do not go
+// together.
+bool SourcesGoTogether(const Options& options,
+                       const std::vector<std::string>& edit_words,
+                       std::string* error) {
+  bool describes = options.has_description_file || options.has_diz;
+  if (options.has_description_file && options.has_diz) {
+    *error = "-d and --diz: one description at a time";
+    return false;
+  }
+  if (options.has_commands_file && !edit_words.empty()) {
+    *error = "edits come from the commands file or the command line, not both";
+    return false;
+  }
+  if (options.has_commands_file && describes) {
+    *error = "-d and --diz describe the edit on the command line, not -f's";
+    return false;
+  }
+  return true;
+}
+
+// Gathers one run's edits; GatherEdits below is its one use.
+class EditGatherer {
+ public:
+  EditGatherer(const Options& options, const std::string& list_file,
+               FileSystem& file_system, TextIn& in, Reporter& err)
+      : options_(options),
+        list_file_(list_file),
+        file_system_(file_system),
+        in_(in),
+        err_(err),
+        list_charset_(options.has_charset ? options.charset
+                                          : DefaultListCharset()) {}
+
+  // Typed text is UTF-8 (on Windows, the arguments made so); the list's
+  // character set is the one given, or the platform's default for the
+  // command line (none on POSIX: bytes as typed; the OEM code page on
+  // Windows). Text from files (-f, -d) is converted as typed text is;
+  // without -C only text that is UTF-8: on Windows a file saved in the
+  // console's code page needs no conversion, one saved as UTF-8 does.
+  bool OpenRecoders(std::string* error) {
+    const std::string typed = "utf-8";
+    if (!words_.Open(typed, list_charset_, error) ||
+        !given_.Open(typed, list_charset_, error)) {
+      return false;
+    }
+    given_.set_utf8_only(!options_.has_charset);
+    return !options_.has_diz_charset ||
+           CharsetConverter::Open(options_.diz_charset, typed, error) != nullptr;
+  }
+
+  // The edits of a commands file, in the list's character set.
+  InputOutcome FromCommandsFile(std::vector<Edit>* edits) {
+    if (!ReadCommandsFile(options_.commands_file, file_system_, in_, err_,
+                          edits)) {
+      return InputOutcome::kFailed;
+    }
+    for (Edit& edit : *edits) {
+      if (!ConvertNames(given_, edit.where, &edit.command)) {
+        return InputOutcome::kFailed;
+      }
+      for (std::string& word : edit.command.description) given_.Convert(&word);
+    }
+    return InputOutcome::kReady;
+  }
+
+  // The edit the command line's words ask for, with its description.
+  InputOutcome FromWords(const std::vector<std::string>& edit_words,
+                         std::vector<Edit>* edits, std::string* error) {
+    Edit edit{list_file_, EditCommand()};
+    if (!ParseEditWords(edit_words, &edit.command, error)) {
+      return InputOutcome::kUsageError;
+    }
+    EditCommand& command = edit.command;
+    if (!ConvertNames(words_, list_file_, &command)) return InputOutcome::kFailed;
+    for (std::string& word : command.description) words_.Convert(&word);
+    command.keep_description = options_.keep_description;
+    if (options_.has_description_file || options_.has_diz) {
+      DescriptionText text;
+      InputOutcome read = options_.has_description_file
+                              ? FromDescriptionFile(&text)
+                              : FromArchive(&text, error);
+      if (read != InputOutcome::kReady) return read;
+      Describe(&text, &command);
+    }
+    edits->push_back(std::move(edit));
+    return InputOutcome::kReady;
+  }
+
+  // Says how many characters of the words and files the list's character
+  // set could not hold.
+  void WarnReplacedCharacters() {
+    WarnReplaced(err_, list_file_, words_.replaced() + given_.replaced(),
+                 list_charset_);
+  }
+
+ private:
+  bool ConvertNames(Recoder& recoder, const std::string& where,
+                    EditCommand* command) {
+    return ConvertName(recoder, &command->old_name, where, list_charset_,
+                       err_) &&
+           ConvertName(recoder, &command->new_name, where, list_charset_, err_);
+  }
+
+  // A -d file, read only as far as 25 lines can need; cleaned, then
+  // converted.
+  InputOutcome FromDescriptionFile(DescriptionText* text) {
+    const std::string& name = options_.description_file;
+    std::string raw;
+    bool more = false;
+    if (!ReadAtMost(name, kMaxDescriptionFileBytes, file_system_, in_, err_,
+                    &raw, &more)) {
+      return InputOutcome::kFailed;
+    }
+    if (more && raw.find('\x1a') == std::string::npos) {
+      Warn(err_, name == "-" ? "standard input" : name,
+           "longer than " + std::to_string(kMaxDescriptionFileBytes >> 10) +
+               " KiB: the rest was not read");
+    }
+    std::string_view bytes = WithoutByteOrderMark(raw);
+    // Taken as UTF-8 when converted; else when it is UTF-8.
+    bool utf8 = options_.has_charset || IsUtf8(bytes, more);
+    *text = CleanDescriptionText(
+        bytes, utf8 ? TextEncoding::kUtf8 : TextEncoding::kSingleByte);
+    for (std::string& line : text->lines) given_.Convert(&line);
+    return InputOutcome::kReady;
+  }
+
+  // The archive's FILE_ID.DIZ, cleaned, then brought into the list's
+  // character set.
+  InputOutcome FromArchive(DescriptionText* text, std::string* error) {
+    std::string raw;
+    if (!ReadDiz(options_.diz_archive, err_, &raw)) return InputOutcome::kFailed;
+    const std::string diz_charset = DizCharset(options_);
+    *text = CleanDescriptionText(raw, SameCharset(diz_charset, "utf-8")
+                                          ? TextEncoding::kUtf8
+                                          : TextEncoding::kSingleByte);
+    if (options_.has_charset && !SameCharset(diz_charset, options_.charset)) {
+      Recoder diz;
+      if (!diz.Open(diz_charset, options_.charset, error)) {
+        return InputOutcome::kUsageError;
+      }
+      for (std::string& line : text->lines) diz.Convert(&line);
+      WarnReplaced(err_, list_file_, diz.replaced(), options_.charset);
+    }
+    return InputOutcome::kReady;
+  }
+
+  // The description's first line goes on the entry line unless words were
+  // typed; the others become continuation lines. A line cut here is longer
+  // still with its name or its '|' in front: the session cuts it again and
+  // says so once.
+  void Describe(DescriptionText* text, EditCommand* command) {
+    if (text->lines_dropped) {
+      Warn(err_, list_file_,
+           "description cut: only the first " +
+               std::to_string(kMaxDescriptionLines) + " lines are kept");
+    }
+    std::vector<std::string>& lines = text->lines;
+    if (!lines.empty() && command->description.empty()) {
+      command->description.push_back(lines.front());
+      lines.erase(lines.begin());
+    }
+    command->more_description = std::move(lines);
+  }
+
+  const Options& options_;
+  const std::string& list_file_;
+  FileSystem& file_system_;
+  TextIn& in_;
+  Reporter& err_;
+  const std::string list_charset_;
+  Recoder words_;
+  Recoder given_;
+};
+
+}  // namespace
+
 InputOutcome GatherEdits(const Options& options, const std::string& list_file,
                          const std::vector<std::string>& edit_words,
                          FileSystem& file_system, TextIn& in,
                          Reporter& err, std::vector<Edit>* edits,
                          std::string* error) {
-  bool describes = options.has_description_file || options.has_diz;
-  if (options.has_description_file && options.has_diz) {
-    *error = "-d and --diz: one description at a time";
+  if (!SourcesGoTogether(options, edit_words, error)) {
     return InputOutcome::kUsageError;
   }
-  if (options.has_commands_file) {
-    if (!edit_words.empty()) {
-      *error = "edits come from the commands file or the command line, not both";
-      return InputOutcome::kUsageError;
-    }
-    if (describes) {
-      *error = "-d and --diz describe the edit on the command line, not -f's";
-      return InputOutcome::kUsageError;
-    }
-  }
-  // Typed text is UTF-8 (on Windows, the arguments made so); the list's
-  // character set is the one given, or the platform's default for the
-  // command line (none on POSIX: bytes as typed; the OEM code page on
-  // Windows).
-  const std::string typed = "utf-8";
-  Recoder words;
-  if (!words.Open(typed, options.has_charset ? options.charset
-                                             : DefaultListCharset(),
-                  error)) {
-    return InputOutcome::kUsageError;
-  }
-  // Text from files (-f, -d) is converted as typed text is. Without -C,
-  // only text that is UTF-8: on Windows a file saved in the console's code
-  // page needs no conversion, one saved as UTF-8 does.
-  Recoder given;
-  const std::string list_charset =
-      options.has_charset ? options.charset : DefaultListCharset();
-  if (!given.Open(typed, list_charset, error)) {
-    return InputOutcome::kUsageError;
-  }
-  given.set_utf8_only(!options.has_charset);
-  if (options.has_diz_charset &&
-      !CharsetConverter::Open(options.diz_charset, typed, error)) {
-    return InputOutcome::kUsageError;
-  }
-
-  if (options.has_commands_file) {
-    if (!ReadCommandsFile(options.commands_file, file_system, in, err, edits)) {
-      return InputOutcome::kFailed;
-    }
-    for (Edit& edit : *edits) {
-      if (!ConvertName(given, &edit.command.old_name, edit.where, list_charset,
-                       err) ||
-          !ConvertName(given, &edit.command.new_name, edit.where, list_charset,
-                       err)) {
-        return InputOutcome::kFailed;
-      }
-      for (std::string& word : edit.command.description) given.Convert(&word);
-    }
-  } else {
-    Edit edit{list_file, EditCommand()};
-    if (!ParseEditWords(edit_words, &edit.command, error)) {
-      return InputOutcome::kUsageError;
-    }
-    EditCommand& command = edit.command;
-    if (!ConvertName(words, &command.old_name, list_file, list_charset, err) ||
-        !ConvertName(words, &command.new_name, list_file, list_charset, err)) {
-      return InputOutcome::kFailed;
-    }
-    for (std::string& word : command.description) words.Convert(&word);
-    command.keep_description = options.keep_description;
-    if (describes) {
-      std::string raw;
-      DescriptionText text;
-      if (options.has_description_file) {
-        // Read only as far as 25 lines can need; cleaned, then converted.
-        bool more = false;
-        if (!ReadAtMost(options.description_file, kMaxDescriptionFileBytes,
-                        file_system, in, err, &raw, &more)) {
-          return InputOutcome::kFailed;
-        }
-        if (more && raw.find('\x1a') == std::string::npos) {
-          Warn(err, options.description_file == "-" ? "standard input"
-                                                    : options.description_file,
-               "longer than " + std::to_string(kMaxDescriptionFileBytes >> 10) +
-                   " KiB: the rest was not read");
-        }
-        std::string_view bytes = WithoutByteOrderMark(raw);
-        // Taken as UTF-8 when converted; else when it is UTF-8.
-        bool utf8 = options.has_charset || IsUtf8(bytes, more);
-        text = CleanDescriptionText(
-            bytes, utf8 ? TextEncoding::kUtf8 : TextEncoding::kSingleByte);
-        for (std::string& line : text.lines) given.Convert(&line);
-      } else {
-        if (!ReadDiz(options.diz_archive, err, &raw)) {
-          return InputOutcome::kFailed;
-        }
-        const std::string diz_charset = DizCharset(options);
-        text = CleanDescriptionText(raw, SameCharset(diz_charset, "utf-8")
-                                             ? TextEncoding::kUtf8
-                                             : TextEncoding::kSingleByte);
-        if (options.has_charset && !SameCharset(diz_charset, options.charset)) {
-          Recoder diz;
-          if (!diz.Open(diz_charset, options.charset, error)) {
-            return InputOutcome::kUsageError;
-          }
-          for (std::string& line : text.lines) diz.Convert(&line);
-          WarnReplaced(err, list_file, diz.replaced(), options.charset);
-        }
-      }
-      if (text.lines_dropped) {
-        Warn(err, list_file,
-             "description cut: only the first " +
-                 std::to_string(kMaxDescriptionLines) + " lines are kept");
-      }
-      // A line cut here is longer still with its name or its '|' in front:
-      // the session cuts it again and says so once.
-      std::vector<std::string>& lines = text.lines;
-      if (!lines.empty() && command.description.empty()) {
-        command.description.push_back(lines.front());
-        lines.erase(lines.begin());
-      }
-      command.more_description = std::move(lines);
-    }
-    edits->push_back(std::move(edit));
-  }
+  EditGatherer gatherer(options, list_file, file_system, in, err);
+  if (!gatherer.OpenRecoders(error)) return InputOutcome::kUsageError;
+  InputOutcome outcome = options.has_commands_file
+                             ? gatherer.FromCommandsFile(edits)
+                             : gatherer.FromWords(edit_words, edits, error);
+  if (outcome != InputOutcome::kReady) return outcome;
   for (Edit& edit : *edits) edit.command.exact = options.exact;
-  WarnReplaced(err, list_file, words.replaced() + given.replaced(),
-               options.has_charset ? options.charset : DefaultListCharset());
+  gatherer.WarnReplacedCharacters();
   return InputOutcome::kReady;
 }
 
