@@ -505,8 +505,11 @@ TEST(E2eDescriptions, DescriptionFilesInUtf8) {
       "\xC2\x9D" "0;evil title\x07World\xC2\x9D" "8;;http://x\xC2\x9C!";
   const Case cases[] = {
       {"C1 codes, -C utf-8", {"-C", "utf-8"}, kC1, "Hello World!"},
+      // Without -C, UTF-8 text is written as typed words are: as it is on
+      // Linux, in the console's code page on Windows.
       {"C1 codes, UTF-8 without -C", {}, kC1 + " caf\xC3\xA9",
-       "Hello World! caf\xC3\xA9"},
+       TestingWindowsBuild() ? "Hello World! caf\x82"
+                             : "Hello World! caf\xC3\xA9"},
       {"a CP437 text keeps its 0x9B", {}, "5 \x9B, 5 \x9B\xDB",
        "5 \x9B, 5 \x9B\xDB"},
       {"a byte-order mark", {}, "\xEF\xBB\xBF" "First line",
