@@ -25,6 +25,7 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v gcc >/dev/null || missing+=(gcc)
+command -v python3 >/dev/null || missing+=(python3)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "compare.sh: missing: ${missing[*]}" >&2
@@ -118,6 +119,53 @@ echo "== 1,000 replaces in one run against one edit, 16380 lines"
   -- thousand "$FBRENEW" -q -f "$dir/commands.txt" "$dir/files.bbs" | tee "$dir/commands-times.txt"
 while read -r name med _ _ _ _; do median[commands,$name]=$med; done <"$dir/commands-times.txt"
 
+# Whole-list upkeep. --check of a list of 16,380 entries against a
+# directory of 16,380 files, against the shell pipeline a sysop would write
+# for the same question, and against the same at a tenth of the size.
+check_area() {  # DIR COUNT: a list of COUNT entries and their files
+  mkdir -p "$1"
+  # No line end after the last entry: 16,380 lines is all a list holds.
+  awk -v n="$2" 'BEGIN { for (i = 1; i <= n; i++)
+                 printf "%sFILE%05d.ZIP  Description of file %d", (i > 1 ? "\r\n" : ""), i, i }' \
+    >"$1/master.bbs"
+  (cd "$1" && tr -d '\r' <master.bbs | awk '{ print $1 }' | xargs touch)
+}
+check_area "$work/check" 16380
+check_area "$work/check-small" 1638
+PIPELINE='ls "$0" | sort -f >"$0.names"; awk "{ print \$1 }" "$1" | sort -f >"$1.names"; comm -3 "$0.names" "$1.names" >/dev/null'
+echo
+echo "== --check, 16,380 entries against 16,380 files, and 1,638 against 1,638"
+"$TIMED" "$RUNS" "$work/check/master.bbs" "$work/check/files.bbs" \
+  -- check "$FBRENEW" -q --check "$work/check/files.bbs" \
+  -- pipeline sh -c "$PIPELINE" "$work/check" "$work/check/files.bbs" | tee "$work/check/times.txt"
+"$TIMED" "$RUNS" "$work/check-small/master.bbs" "$work/check-small/files.bbs" \
+  -- check-small "$FBRENEW" -q --check "$work/check-small/files.bbs" | tee -a "$work/check/times.txt"
+while read -r name med _ _ kib _; do median[upkeep,$name]=$med; rss[upkeep,$name]=$kib; done <"$work/check/times.txt"
+
+# --add-new of 1,000 ZIP archives, each with a FILE_ID.DIZ, against Python's
+# zipfile reading the same 1,000 descriptions in one process.
+uploads="$work/uploads"
+mkdir -p "$uploads"
+python3 - "$uploads" <<'PYTHON'
+import sys, zipfile
+for i in range(1, 1001):
+    with zipfile.ZipFile(f"{sys.argv[1]}/UPLD{i:04d}.ZIP", "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("README.TXT", "read me " * 200)
+        z.writestr("PROGRAM.EXE", bytes(range(256)) * 64)
+        z.writestr("FILE_ID.DIZ", f"Upload number {i}\r\nA program of some kind\r\n")
+PYTHON
+printf 'Uploads\r\n' >"$uploads/master.bbs"
+READ_ALL='import glob, sys, zipfile
+for name in sorted(glob.glob(sys.argv[1] + "/*.ZIP")):
+    with zipfile.ZipFile(name) as z:
+        z.read("FILE_ID.DIZ")'
+echo
+echo "== --add-new of 1,000 ZIP archives against Python's zipfile"
+"$TIMED" "$RUNS" "$uploads/master.bbs" "$uploads/files.bbs" \
+  -- add-new "$FBRENEW" -q --add-new --ignore master.bbs --ignore '*.txt' "$uploads/files.bbs" \
+  -- python python3 -c "$READ_ALL" "$uploads" | tee "$uploads/times.txt"
+while read -r name med _ _ kib _; do median[upkeep,$name]=$med; rss[upkeep,$name]=$kib; done <"$uploads/times.txt"
+
 # The library's time per line, 1,000 against 16,380 lines.
 echo
 echo "== the library's time per line (ns)"
@@ -154,6 +202,11 @@ done
 echo "16380 among 5,000 files: fbrenew/floor $(ratio "${median[area,fbrenew]}" "${median[area,floor]}")"
 commands=$(ratio "${median[commands,thousand]}" "${median[commands,one]}")
 echo "1,000 replaces in one run / one edit: $commands"
+check_pipeline=$(ratio "${median[upkeep,check]}" "${median[upkeep,pipeline]}")
+check_linear=$(ratio "${median[upkeep,check]}" "${median[upkeep,check-small]}")
+add_python=$(ratio "${median[upkeep,add-new]}" "${median[upkeep,python]}")
+echo "--check / shell pipeline: $check_pipeline; 16,380 / 1,638: $check_linear; peak RSS ${rss[upkeep,check]} KiB (list $(( ($(wc -c <"$work/check/master.bbs") + 1023) / 1024 )) KiB)"
+echo "--add-new of 1,000 archives / Python's zipfile: $add_python; peak RSS ${rss[upkeep,add-new]} KiB"
 
 echo
 echo "Targets"
@@ -167,5 +220,12 @@ done
 for lines in 16380 100; do
   echo "  peak memory within list + 4 MiB, $lines lines:  $(verdict "${rss[$lines,fbrenew]} <= ${list_kib[$lines]} + 4096")"
 done
-echo "  1,000 replaces within 3x one edit:             $(verdict "$commands <= 3")"
+echo "  1,000 replaces within 2x one edit:             $(verdict "$commands <= 2")"
+echo "  --check faster than the shell pipeline:        $(verdict "$check_pipeline < 1")"
+echo "  --check linear (16,380 within 12x 1,638):      $(verdict "$check_linear <= 12")"
+echo "  --add-new faster than Python's zipfile:        $(verdict "$add_python < 1")"
+for lines in 16380 100; do
+  echo "  peak memory within list + 8 MiB, upkeep:       $(verdict "${rss[upkeep,check]} <= $(( ($(wc -c <"$work/check/master.bbs") + 1023) / 1024 )) + 8192")"
+  break
+done
 echo "  time per line flat, 1,000 to 16,380 lines:     $(verdict "$flat == 1") (16380/1000 within 1.5)"
