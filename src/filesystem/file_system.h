@@ -118,9 +118,14 @@ struct FileInfo {
 struct DirectoryEntry {
   std::string name;  // UTF-8 on Windows; the bytes of the name on POSIX
   bool directory = false;
+  // With DirectoryRead::kDetails only (else 0).
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // seconds since 1970 (UTC)
 };
+
+// How much ReadDirectory finds out of each name: what it is, or its size and
+// time too (which may cost a call to the system for each name).
+enum class DirectoryRead { kKinds, kDetails };
 
 // The most names a directory read gives: a download area holds thousands of
 // files; more than this is refused rather than held in memory.
@@ -155,10 +160,10 @@ class FileSystem {
                           std::string* reason) = 0;
 
   // The names in the directory `path` ("." and ".." left out), what they
-  // are (links followed; a name whose link leads nowhere is a file of size
-  // 0), their sizes and times, in no particular order. kOtherError with
-  // `reason` set for more than kMaxDirectoryEntries names.
-  virtual FileStatus ReadDirectory(const std::string& path,
+  // are (links followed; a name whose link leads nowhere is a file), and as
+  // `read` asks their sizes and times, in no particular order. kOtherError
+  // with `reason` set for more than kMaxDirectoryEntries names.
+  virtual FileStatus ReadDirectory(const std::string& path, DirectoryRead read,
                                    std::vector<DirectoryEntry>* entries,
                                    std::string* reason) = 0;
 

@@ -534,7 +534,7 @@ class PosixFileSystem : public FileSystem {
     return FileStatus::kOkay;
   }
 
-  FileStatus ReadDirectory(const std::string& path,
+  FileStatus ReadDirectory(const std::string& path, DirectoryRead read,
                            std::vector<DirectoryEntry>* entries,
                            std::string* reason) override {
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -564,11 +564,18 @@ class PosixFileSystem : public FileSystem {
       }
       DirectoryEntry entry;
       entry.name = name;
+      // The directory's own record says what most names are; a link, or a
+      // file system that does not say, takes a call for each.
+      bool known = found->d_type == DT_REG || found->d_type == DT_DIR;
       struct stat info;
-      if (fstatat(dirfd(dir), found->d_name, &info, 0) == 0) {
+      if (known && read == DirectoryRead::kKinds) {
+        entry.directory = found->d_type == DT_DIR;
+      } else if (fstatat(dirfd(dir), found->d_name, &info, 0) == 0) {
         entry.directory = S_ISDIR(info.st_mode);
-        entry.size = static_cast<std::uint64_t>(info.st_size);
-        entry.modified = static_cast<std::int64_t>(info.st_mtime);
+        if (read == DirectoryRead::kDetails) {
+          entry.size = static_cast<std::uint64_t>(info.st_size);
+          entry.modified = static_cast<std::int64_t>(info.st_mtime);
+        }
       }
       entries->push_back(std::move(entry));
     }

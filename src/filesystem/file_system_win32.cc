@@ -641,7 +641,8 @@ class WinFileSystem : public FileSystem {
     return FileStatus::kOkay;
   }
 
-  FileStatus ReadDirectory(const std::string& path,
+  // The search gives sizes and times with the names: kKinds costs no less.
+  FileStatus ReadDirectory(const std::string& path, DirectoryRead,
                            std::vector<DirectoryEntry>* entries,
                            std::string* reason) override {
     std::wstring wide;

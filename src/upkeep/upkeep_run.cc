@@ -139,7 +139,15 @@ class UpkeepRun {
                                       : area.directory;
     std::vector<DirectoryEntry> files;
     std::string reason;
-    if (file_system_.ReadDirectory(directory, &files, &reason) !=
+    // Sizes and times only for what needs them: sorting by them, and
+    // comparing contents.
+    const bool details =
+        (options_.sort && (options_.sort_by == SortKey::kDate ||
+                           options_.sort_by == SortKey::kSize)) ||
+        options_.by_content;
+    if (file_system_.ReadDirectory(
+            directory, details ? DirectoryRead::kDetails : DirectoryRead::kKinds,
+            &files, &reason) !=
         FileStatus::kOkay) {
       reporter_.Error(directory, reason);
       failed_ = true;

@@ -66,10 +66,10 @@ class FaultyFileSystem : public FileSystem {
                     std::string* reason) override {
     return real_.ResolveLinks(path, target, reason);
   }
-  FileStatus ReadDirectory(const std::string& path,
+  FileStatus ReadDirectory(const std::string& path, DirectoryRead read,
                            std::vector<DirectoryEntry>* entries,
                            std::string* reason) override {
-    return real_.ReadDirectory(path, entries, reason);
+    return real_.ReadDirectory(path, read, entries, reason);
   }
   FileStatus CheckWritable(const std::string& path,
                            std::string* reason) override {

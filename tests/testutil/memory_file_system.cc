@@ -247,6 +247,7 @@ FileStatus MemoryFileSystem::Stat(const std::string& path, FileInfo* info,
 }
 
 FileStatus MemoryFileSystem::ReadDirectory(const std::string& path,
+                                           DirectoryRead read,
                                            std::vector<DirectoryEntry>* entries,
                                            std::string* reason) {
   std::string directory = Follow(path);
@@ -265,7 +266,7 @@ FileStatus MemoryFileSystem::ReadDirectory(const std::string& path,
     const Entry* target = Find(Follow(found.first));
     if (target != nullptr) {
       entry.directory = target->kind == Entry::Kind::kDirectory;
-      if (target->contents != nullptr) {
+      if (target->contents != nullptr && read == DirectoryRead::kDetails) {
         entry.size = target->contents->bytes.size();
         entry.modified = target->contents->modified;
       }

@@ -53,7 +53,7 @@ class MemoryFileSystem : public FileSystem {
                   std::string* reason) override;
   bool ResolveLinks(const std::string& path, std::string* target,
                     std::string* reason) override;
-  FileStatus ReadDirectory(const std::string& path,
+  FileStatus ReadDirectory(const std::string& path, DirectoryRead read,
                            std::vector<DirectoryEntry>* entries,
                            std::string* reason) override;
   // The time ReadDirectory gives a file (0 unless set).
