@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "charset/charset.h"
@@ -157,11 +158,12 @@ class UpkeepRun {
         }
       }
       for (std::size_t i = 0; i < survey.files.size(); ++i) {
-        if (survey.counted[i] && !survey.files[i].directory) {
-          directories_.push_back(
-              {file_system_.Join(directory, survey.files[i].name),
-               survey.files[i].name, survey.files[i].size});
-        }
+        if (!survey.counted[i] || survey.files[i].directory) continue;
+        std::string path = file_system_.Join(directory, survey.files[i].name);
+        // A directory that two lists describe is compared once.
+        if (!compared_.insert(path).second) continue;
+        directories_.push_back(
+            {std::move(path), survey.files[i].name, survey.files[i].size});
       }
     }
     if (options_.check) {
@@ -301,6 +303,7 @@ class UpkeepRun {
   bool written_ = false;
   std::vector<ListedName> listed_;
   std::vector<DirectoryFile> directories_;
+  std::set<std::string> compared_;  // the paths in directories_
   std::vector<std::string> json_lists_;
   std::string json_dupes_;
 };
