@@ -122,6 +122,14 @@ class UpkeepRun {
     return options_.indented ? EntryLines::kIndented : EntryLines::kBars;
   }
 
+  // A file of `directory` as the run opens and names it: a file of the
+  // current directory by its name alone ("GAME.ZIP", not "./GAME.ZIP"),
+  // on every build.
+  std::string PathIn(const std::string& directory,
+                     const std::string& name) const {
+    return directory == "." ? name : file_system_.Join(directory, name);
+  }
+
   Survey Take(EditSession& session, const std::vector<DirectoryEntry>& files,
               const SurveyOptions& survey_options) {
     return SurveyList(session.list(), files, survey_options);
@@ -159,7 +167,7 @@ class UpkeepRun {
       }
       for (std::size_t i = 0; i < survey.files.size(); ++i) {
         if (!survey.counted[i] || survey.files[i].directory) continue;
-        std::string path = file_system_.Join(directory, survey.files[i].name);
+        std::string path = PathIn(directory, survey.files[i].name);
         // A directory that two lists describe is compared once.
         if (!compared_.insert(path).second) continue;
         directories_.push_back(
@@ -258,7 +266,8 @@ class UpkeepRun {
       command.new_name = name;
       command.announce = false;
       std::vector<std::string> lines;
-      if (!file.directory) lines = Description(file_system_.Join(directory, file.name), list);
+      if (!file.directory)
+        lines = Description(PathIn(directory, file.name), list);
       if (!lines.empty()) {
         command.description.push_back(lines.front());
         command.more_description.assign(lines.begin() + 1, lines.end());
