@@ -151,6 +151,10 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
   if (asked.by_content && !asked.dupes) {
     return UsageError(reporter, "--by-content goes with --dupes");
   }
+  if (!options.add_new_option.empty() && !asked.add_new) {
+    return UsageError(reporter,
+                      options.add_new_option + " goes with --add-new");
+  }
   if (asked.json && !asked.check && !asked.dupes) {
     return UsageError(reporter, "--json goes with --check or --dupes");
   }
