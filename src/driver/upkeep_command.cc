@@ -158,6 +158,17 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
   if (asked.json && !asked.check && !asked.dupes) {
     return UsageError(reporter, "--json goes with --check or --dupes");
   }
+  // Standard output holds the JSON document alone.
+  const bool changes =
+      asked.prune || asked.fix_case || asked.add_new || asked.sort;
+  if (asked.json && options.verbose) {
+    return UsageError(reporter,
+                      "--json writes one JSON document: not with -v's lines");
+  }
+  if (asked.json && options.dry_run && changes) {
+    return UsageError(reporter,
+                      "--json writes one JSON document: not with -n's diff");
+  }
   std::vector<Area> areas;
   for (int n = first; n <= words.WordCount(); ++n) {
     const std::string& list = words.Word(n);
@@ -208,6 +219,9 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
       CharsetConverter::Open("utf-8", upkeep.charset, &error) == nullptr) {
     return UsageError(reporter, error);
   }
+  // Nothing but the document on standard output: the console text that an
+  // edit writes there goes too.
+  if (asked.json) reporter.set_quiet(true);
   ArchiveDescriptions descriptions(file_system, upkeep.charset);
   return RunUpkeep(areas, upkeep, file_system, reporter, &descriptions);
 }
