@@ -257,6 +257,13 @@ class UpkeepRun {
           continue;
         }
       }
+      // A line that begins with '-' or '|' is a separator or a continuation
+      // line, not an entry: such a name stands in quotes, as a name with a
+      // blank does (which the entry line quotes by itself).
+      if ((name[0] == '-' || name[0] == '|') &&
+          name.find_first_of(" \t") == std::string::npos) {
+        name = "\"" + name + "\"";
+      }
       EditCommand command;
       std::string error;
       if (!ParseEditWords({options_.place, "x"}, &command, &error)) {
