@@ -87,8 +87,12 @@ class UpkeepRun {
     }
     Progress progress(reporter_, options_.progress, static_cast<int>(areas.size()));
     progress_ = &progress;
+    // A list named twice (on the command line and in the areas file) is
+    // done once: a second time it would only list each of its names twice.
+    std::set<std::pair<std::string, std::string>> done;
     for (std::size_t i = 0; i < areas.size(); ++i) {
       progress.Area(static_cast<int>(i) + 1);
+      if (!done.insert({areas[i].list, areas[i].directory}).second) continue;
       DoArea(areas[i]);
     }
     progress_ = nullptr;
