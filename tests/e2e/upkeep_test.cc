@@ -670,6 +670,16 @@ TEST(E2eUpkeep, AreasFileAndDir) {
                 kA + kB,
             run.out);
 
+  // The areas file from standard input; a list named there and on the
+  // command line is done once, and none of its names is a dupe of itself.
+  RunOptions from_input;
+  from_input.input = "a/files.bbs\r\n";
+  run = RunProgram({"--check", "--dupes", "--areas", "-", "a/files.bbs"},
+                   dir.path(), from_input);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(kBanner + kA, run.out);
+
   // --prune through the areas file writes each list that changed.
   run = RunProgram({"--prune", "--areas", "areas.txt"}, dir.path());
   EXPECT_EQ(1, run.status);
