@@ -207,9 +207,11 @@ TEST(E2eUpkeep, CheckReportsWhatDisagreesAndWritesNothing) {
   // -v shows the line that is no file's entry, in its place.
   run = RunProgram({"-v", "--check", "files.bbs"}, dir.path());
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ(
-      std::string(kBanner) + "files.bbs:1: not an entry The\n" + kAreaFindings,
-      run.out);
+  EXPECT_EQ(std::string(kBanner) +
+                "files.bbs:1: not an entry The Renegade BBS Batch Download "
+                "File Listing\n" +
+                kAreaFindings,
+            run.out);
 
   // --ignore leaves names out of the unlisted; --dir names the directory.
   run = RunProgram({"--check", "--ignore", "*.zip", "--ignore=[d]*", "--dir",

@@ -51,7 +51,8 @@ class SurveyReportTest : public ::testing::Test {
   SurveyReportTest()
       : list_({"The Renegade BBS Batch Download File Listing", "",
                "GAME.ZIP     A game", "util.zip     Util", "GONE.ZIP     gone",
-               "game.zip     again", "\"caf\x82.zip\" not UTF-8"}) {
+               "game.zip     again", "\"caf\x82.zip\" not UTF-8",
+               "\tA comment set off by a tab"}) {
     survey_ = SurveyList(list_.list(),
                          Files({"GAME.ZIP", "UTIL.ZIP", "NEW.ZIP", "docs/"}),
                          SurveyOptions());
@@ -62,21 +63,28 @@ class SurveyReportTest : public ::testing::Test {
 };
 
 TEST_F(SurveyReportTest, TextOneLinePerFindingInTheListsOrderThenUnlisted) {
+  const std::string summary =
+      "files.bbs: 5 entries, 4 files; 2 missing, 2 unlisted, 2 in other case, "
+      "1 listed twice; 2 lines are not entries\n";
   const std::string findings =
       "files.bbs:4: case util.zip\n"
       "files.bbs:5: missing GONE.ZIP\n"
       "files.bbs:6: case game.zip\n"
       "files.bbs:6: duplicate game.zip\n"
-      "files.bbs:7: missing caf\x82.zip\n"
+      "files.bbs:7: missing caf\x82.zip\n";
+  const std::string unlisted =
       "files.bbs: unlisted docs\n"
-      "files.bbs: unlisted NEW.ZIP\n"
-      "files.bbs: 5 entries, 4 files; 2 missing, 2 unlisted, 2 in other case, "
-      "1 listed twice; 1 line is not an entry\n";
-  EXPECT_EQ(findings, SurveyText("files.bbs", survey_, false));
-  // -v shows the lines that are no entry in their places too.
-  std::string verbose = findings;
-  verbose.insert(0, "files.bbs:1: not an entry The\n");
-  EXPECT_EQ(verbose, SurveyText("files.bbs", survey_, true));
+      "files.bbs: unlisted NEW.ZIP\n";
+  EXPECT_EQ(findings + unlisted + summary,
+            SurveyText("files.bbs", survey_, false));
+  // -v shows the lines that are no entry in their places too, whole.
+  EXPECT_EQ(
+      "files.bbs:1: not an entry The Renegade BBS Batch Download File "
+      "Listing\n" +
+          findings +
+          "files.bbs:8: not an entry \tA comment set off by a tab\n" +
+          unlisted + summary,
+      SurveyText("files.bbs", survey_, true));
 }
 
 TEST(SurveyText, ASummaryInTheSingular) {
@@ -100,7 +108,8 @@ TEST_F(SurveyReportTest, Json) {
       "{\"name\": \"game.zip\", \"file\": \"GAME.ZIP\", \"line\": 6}], "
       "\"duplicates\": [{\"name\": \"GAME.ZIP\", \"lines\": [3, 6]}], "
       "\"not_entries\": [{\"line\": 1, \"text\": \"The Renegade BBS Batch "
-      "Download File Listing\"}]}",
+      "Download File Listing\"}, "
+      "{\"line\": 8, \"text\": \"\\tA comment set off by a tab\"}]}",
       SurveyJson("files.bbs", "area", survey_));
   EXPECT_EQ("{\"lists\": [{\"a\": 1}, {\"b\": 2}]}\n",
             JsonDocument({"{\"a\": 1}", "{\"b\": 2}"}, "", false));
