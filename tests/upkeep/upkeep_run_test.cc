@@ -59,5 +59,29 @@ TEST(UpkeepRun, AListAnotherRunHoldsIsLeftAsItWas) {
   EXPECT_EQ("A.ZIP a\r\n", fs.ReadFile("a/files.bbs"));
 }
 
+// A list that cannot take every new entry takes none: the run is refused
+// and the list, pruned or not, stays as it was.
+TEST(UpkeepRun, AFullListTakesNoNewEntry) {
+  MemoryFileSystem fs;
+  std::string list = "GONE.ZIP gone\r\n";
+  for (int i = 1; i < 16379; ++i)
+    list += "| line " + std::to_string(i) + "\r\n";
+  fs.WriteFile("files.bbs", list);
+  fs.WriteFile("NEW1.ZIP", "1");
+  fs.WriteFile("NEW2.ZIP", "2");
+  Outcome outcome = RunOn(fs, {"--add-new", "files.bbs"});
+  EXPECT_EQ(2, outcome.status);
+  EXPECT_EQ(
+      "fbrenew: files.bbs: the list is full (16380 lines); the entry was not "
+      "added\n",
+      outcome.err);
+  EXPECT_EQ(list, fs.ReadFile("files.bbs"));
+  // Pruned first, there is room.
+  outcome = RunOn(fs, {"--prune", "--add-new", "files.bbs"});
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ("", outcome.err);
+  EXPECT_EQ("NEW1.ZIP    \r\nNEW2.ZIP    \r\n", fs.ReadFile("files.bbs"));
+}
+
 }  // namespace
 }  // namespace fbrenew
