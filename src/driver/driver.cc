@@ -73,6 +73,13 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
   if (options.Upkeep()) {
     return RunUpkeepCommand(words, first, options, file_system, in, reporter);
   }
+  // An edit would leave it unread.
+  if (!options.upkeep_option.empty()) {
+    return UsageError(reporter, options.upkeep_option +
+                                    " is for whole-list upkeep: name what to "
+                                    "do (--check, --prune, --fix-case, "
+                                    "--add-new, --sort, --dupes)");
+  }
   if (first > count) return UsageError(reporter, "no list file is named");
   const std::string& list_file = words.Word(first);
   std::vector<std::string> edit_words;

@@ -92,9 +92,29 @@ const KnownOption kOptions[] = {
     {Id::kDizCharset, 0, "diz-charset", true},
 };
 
+// The options that shape whole-list upkeep but ask for none of it, and
+// those among them that shape --add-new.
+bool ShapesUpkeep(Id id) {
+  return id == Id::kPlace || id == Id::kDefaultDescription ||
+         id == Id::kAddDirs || id == Id::kSortBy || id == Id::kReverse ||
+         id == Id::kByContent || id == Id::kAreas || id == Id::kDir ||
+         id == Id::kIgnore || id == Id::kJson;
+}
+bool ShapesAddNew(Id id) {
+  return id == Id::kPlace || id == Id::kDefaultDescription ||
+         id == Id::kAddDirs;
+}
+
 // Stores one option; false with `error` set when its value is no good.
 bool Apply(const KnownOption& known, const std::string& value, Options* options,
            std::string* error) {
+  const std::string name = std::string("--") + known.long_name;
+  if (ShapesUpkeep(known.id) && options->upkeep_option.empty()) {
+    options->upkeep_option = name;
+  }
+  if (ShapesAddNew(known.id) && options->add_new_option.empty()) {
+    options->add_new_option = name;
+  }
   switch (known.id) {
     case Id::kWait:
       if (!ReadSeconds(value, &options->wait_seconds)) {

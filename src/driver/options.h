@@ -38,6 +38,12 @@ struct Options {
   bool sort_by_given = false;         // --sort-by or --reverse
   bool has_diz_charset = false;       // --diz-charset
   std::string diz_charset;            //   a FILE_ID.DIZ's character set
+  // The first option given that shapes whole-list upkeep without asking for
+  // any ("--dir", "--json"), and the first that shapes --add-new ("--place",
+  // "--default-description", "--add-dirs"): a usage error where there is
+  // nothing for it to shape. "" when none was given.
+  std::string upkeep_option;
+  std::string add_new_option;
   // True when the run is whole-list upkeep rather than an edit.
   bool Upkeep() const {
     return upkeep.check || upkeep.prune || upkeep.fix_case ||

@@ -106,13 +106,24 @@ bool ReadAreasFile(const std::string& name, FileSystem& file_system,
 
 bool ParseAreasFile(const std::string& name, const std::string& bytes,
                     std::vector<Area>* areas, std::string* error) {
-  for (const CommandsFileLine& line : SplitCommandsFile(bytes)) {
+  // A '#' comment is skipped whatever it holds, as a ';' one is: an odd
+  // double quote or a third word in it is no error.
+  std::string text = bytes;
+  const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  for (std::string::size_type start = marked ? 3 : 0; start < text.size();) {
+    std::string::size_type first = text.find_first_not_of(" \t", start);
+    if (first != std::string::npos && text[first] == '#') text[first] = ';';
+    std::string::size_type end = text.find('\n', start);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  for (const CommandsFileLine& line : SplitCommandsFile(text)) {
     const std::string where = name + ":" + std::to_string(line.line_number);
     if (!line.error.empty()) {
       *error = where + ": " + line.error;
       return false;
     }
-    if (line.words.empty() || line.words[0][0] == '#') continue;
+    if (line.words.empty()) continue;
     if (line.words.size() > 2 || line.words[0].empty()) {
       *error = where + ": a line holds a list and, at most, its directory";
       return false;
@@ -143,8 +154,23 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
   if (asked.by_content && !asked.dupes) {
     return UsageError(reporter, "--by-content goes with --dupes");
   }
+  if (!options.add_new_option.empty() && !asked.add_new) {
+    return UsageError(reporter,
+                      options.add_new_option + " goes with --add-new");
+  }
   if (asked.json && !asked.check && !asked.dupes) {
     return UsageError(reporter, "--json goes with --check or --dupes");
+  }
+  // Standard output holds the JSON document alone.
+  const bool changes =
+      asked.prune || asked.fix_case || asked.add_new || asked.sort;
+  if (asked.json && options.verbose) {
+    return UsageError(reporter,
+                      "--json writes one JSON document: not with -v's lines");
+  }
+  if (asked.json && options.dry_run && changes) {
+    return UsageError(reporter,
+                      "--json writes one JSON document: not with -n's diff");
   }
   std::vector<Area> areas;
   for (int n = first; n <= words.WordCount(); ++n) {
@@ -196,6 +222,9 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
       CharsetConverter::Open("utf-8", upkeep.charset, &error) == nullptr) {
     return UsageError(reporter, error);
   }
+  // Nothing but the document on standard output: the console text that an
+  // edit writes there goes too.
+  if (asked.json) reporter.set_quiet(true);
   ArchiveDescriptions descriptions(DizCharset(options), upkeep.charset);
   return RunUpkeep(areas, upkeep, file_system, reporter, &descriptions);
 }

@@ -105,9 +105,12 @@ Survey SurveyList(TextCollection& list, std::vector<DirectoryEntry> files,
         }
       }
     }
-    line.file_entry = line.file >= 0 || line.entry.quoted ||
-                      line.entry.spread || HasExtension(line.entry.name) ||
-                      ColumnAfterName(text, line.entry);
+    // A line that begins with a tab is a text line with no name at all: a
+    // comment or a description set off by a tab, never a file's entry.
+    line.file_entry =
+        !line.entry.name.empty() &&
+        (line.file >= 0 || line.entry.quoted || line.entry.spread ||
+         HasExtension(line.entry.name) || ColumnAfterName(text, line.entry));
     const int index = static_cast<int>(survey.lines.size());
     if (!line.file_entry) {
       line.text = options.to_directory != nullptr

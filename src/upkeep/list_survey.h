@@ -67,7 +67,8 @@ struct SurveyOptions {
 // An entry line is a file's entry when its name is in the directory, or
 // stands in quotes, or has an extension (a dot inside it) or the spread 8.3
 // form, or is followed by two or more blanks or a tab; any other is not (a
-// title such as "The Renegade BBS Batch Download File Listing").
+// title such as "The Renegade BBS Batch Download File Listing", or a line
+// that begins with a tab and so has no name).
 Survey SurveyList(TextCollection& list, std::vector<DirectoryEntry> files,
                   const SurveyOptions& options);
 

@@ -72,10 +72,13 @@ std::string JsonString(const std::string& text) {
 std::string SurveyText(const std::string& list, const Survey& survey,
                        bool verbose) {
   std::vector<std::pair<int, std::string>> findings;  // (line, text)
+  // A line that is no file's entry has no file name to show: it is shown
+  // whole, as it reads (a title, or a comment that begins with a tab).
   auto add = [&](int index, const std::string& what) {
     const SurveyedLine& line = survey.lines[static_cast<std::size_t>(index)];
+    const std::string& shown = line.file_entry ? line.name : line.text;
     findings.push_back({line.line, list + ":" + std::to_string(line.line + 1) +
-                                       ": " + what + " " + line.name + "\n"});
+                                       ": " + what + " " + shown + "\n"});
   };
   for (int index : survey.missing) add(index, "missing");
   for (int index : survey.other_case) add(index, "case");

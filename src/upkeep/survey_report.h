@@ -12,7 +12,8 @@ namespace fbrenew {
 
 // One line per finding, in the order of the list's lines,
 // "LIST:LINE: KIND NAME" (missing, case, duplicate, and with `verbose` the
-// lines that are not an entry), then the unlisted ones, "LIST: unlisted
+// lines that are not an entry, "LIST:LINE: not an entry TEXT" with the
+// line's whole text), then the unlisted ones, "LIST: unlisted
 // NAME", then a summary line for the list. Lines end with LF.
 std::string SurveyText(const std::string& list, const Survey& survey,
                        bool verbose);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "charset/charset.h"
@@ -86,8 +87,12 @@ class UpkeepRun {
     }
     Progress progress(reporter_, options_.progress, static_cast<int>(areas.size()));
     progress_ = &progress;
+    // A list named twice (on the command line and in the areas file) is
+    // done once: a second time it would only list each of its names twice.
+    std::set<std::pair<std::string, std::string>> done;
     for (std::size_t i = 0; i < areas.size(); ++i) {
       progress.Area(static_cast<int>(i) + 1);
+      if (!done.insert({areas[i].list, areas[i].directory}).second) continue;
       DoArea(areas[i]);
     }
     progress_ = nullptr;
@@ -119,6 +124,14 @@ class UpkeepRun {
   }
   EntryLines Rule() const {
     return options_.indented ? EntryLines::kIndented : EntryLines::kBars;
+  }
+
+  // A file of `directory` as the run opens and names it: a file of the
+  // current directory by its name alone ("GAME.ZIP", not "./GAME.ZIP"),
+  // on every build.
+  std::string PathIn(const std::string& directory,
+                     const std::string& name) const {
+    return directory == "." ? name : file_system_.Join(directory, name);
   }
 
   Survey Take(EditSession& session, const std::vector<DirectoryEntry>& files,
@@ -165,11 +178,12 @@ class UpkeepRun {
         }
       }
       for (std::size_t i = 0; i < survey.files.size(); ++i) {
-        if (survey.counted[i] && !survey.files[i].directory) {
-          directories_.push_back(
-              {file_system_.Join(directory, survey.files[i].name),
-               survey.files[i].name, survey.files[i].size});
-        }
+        if (!survey.counted[i] || survey.files[i].directory) continue;
+        std::string path = PathIn(directory, survey.files[i].name);
+        // A directory that two lists describe is compared once.
+        if (!compared_.insert(path).second) continue;
+        directories_.push_back(
+            {std::move(path), survey.files[i].name, survey.files[i].size});
       }
     }
     if (options_.check) {
@@ -255,6 +269,13 @@ class UpkeepRun {
           continue;
         }
       }
+      // A line that begins with '-' or '|' is a separator or a continuation
+      // line, not an entry: such a name stands in quotes, as a name with a
+      // blank does (which the entry line quotes by itself).
+      if ((name[0] == '-' || name[0] == '|') &&
+          name.find_first_of(" \t") == std::string::npos) {
+        name = "\"" + name + "\"";
+      }
       EditCommand command;
       std::string error;
       if (!ParseEditWords({options_.place, "x"}, &command, &error)) {
@@ -264,7 +285,8 @@ class UpkeepRun {
       command.new_name = name;
       command.announce = false;
       std::vector<std::string> lines;
-      if (!file.directory) lines = Description(file_system_.Join(directory, file.name), list);
+      if (!file.directory)
+        lines = Description(PathIn(directory, file.name), list);
       if (!lines.empty()) {
         command.description.push_back(lines.front());
         command.more_description.assign(lines.begin() + 1, lines.end());
@@ -309,6 +331,7 @@ class UpkeepRun {
   bool written_ = false;
   std::vector<ListedName> listed_;
   std::vector<DirectoryFile> directories_;
+  std::set<std::string> compared_;  // the paths in directories_
   std::vector<std::string> json_lists_;
   std::string json_dupes_;
 };

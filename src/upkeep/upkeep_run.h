@@ -60,7 +60,8 @@ class DescriptionSource {
                         std::string* warning) = 0;
 };
 
-// Runs the upkeep on `areas`. Findings, the dry run's diffs and the JSON
+// Runs the upkeep on `areas`, each once (an area named again, the same
+// list with the same directory, is passed over). Findings, the dry run's diffs and the JSON
 // document go to standard output; what was done (-v), warnings and errors
 // through the reporter. Returns the exit status: 2 when a list or a
 // directory could not be read (or a list not written), else 1 when
