@@ -242,6 +242,10 @@ SaveStatus EditSession::Save(bool backup) {
   return status;
 }
 
+bool EditSession::Missing() const {
+  return list_->load_status() == LoadStatus::kMissing;
+}
+
 void EditSession::Close() { lock_.reset(); }
 
 }  // namespace fbrenew

@@ -50,6 +50,9 @@ class EditSession {
   // line of a commands file. kRefused: nothing of the edit was applied.
   EditOutcome Apply(const EditCommand& command, const std::string& where);
 
+  // True when there was no list to load: an empty one, created by a save.
+  bool Missing() const;
+
   // True when an applied edit changed the list (or it is to be created).
   bool Changed() const { return !list_->clean(); }
 

@@ -56,8 +56,11 @@ DupesReport FindDupes(const std::vector<ListedName>& listed,
   if (files == nullptr) return report;
 
   // Only files that share their size with another can share their contents.
+  // Empty files are all alike, and none is a copy of another upload.
   std::map<std::uint64_t, std::vector<const DirectoryFile*>> by_size;
-  for (const DirectoryFile& file : *files) by_size[file.size].push_back(&file);
+  for (const DirectoryFile& file : *files) {
+    if (file.size > 0) by_size[file.size].push_back(&file);
+  }
   for (auto& size : by_size) {
     if (size.second.size() < 2) continue;
     std::map<std::uint32_t, std::vector<DirectoryFile>> by_crc;
@@ -89,7 +92,7 @@ DupesReport FindDupes(const std::vector<ListedName>& listed,
 std::string DupesText(const DupesReport& dupes) {
   std::string text;
   for (const std::vector<ListedName>& name : dupes.names) {
-    text += "dupe " + name.front().name + ":";
+    text += "dupe " + ShownName(name.front().name) + ":";
     for (const ListedName& entry : name) {
       text += " " + entry.list + ":" + std::to_string(entry.line);
     }
@@ -97,12 +100,15 @@ std::string DupesText(const DupesReport& dupes) {
   }
   for (const SameContent& group : dupes.contents) {
     text += "same content:";
-    for (const DirectoryFile& file : group.files) text += " " + file.path;
+    for (const DirectoryFile& file : group.files) {
+      text += " " + ShownName(file.path);
+    }
     text += " (" + std::to_string(group.size) + " bytes, CRC-32 " +
             Hex(group.crc) + ")\n";
   }
   for (const auto& unread : dupes.unread) {
-    text += "not compared: " + unread.first + ": " + unread.second + "\n";
+    text += "not compared: " + ShownName(unread.first) + ": " + unread.second +
+            "\n";
   }
   return text;
 }

@@ -79,7 +79,7 @@ int FixCase(TextCollection& list, const Survey& survey,
 }
 
 int SortGroups(TextCollection& list, const Survey& survey, SortKey key,
-               bool reverse, EntryLines rule) {
+               bool reverse, bool indented) {
   // What each entry line sorts by.
   std::map<int, const SurveyedLine*> by_line;
   for (const SurveyedLine& line : survey.lines) {
@@ -121,7 +121,6 @@ int SortGroups(TextCollection& list, const Survey& survey, SortKey key,
   };
 
   int changed = 0;
-  const bool indented = rule == EntryLines::kIndented;
   for (int from = 0;;) {
     GroupRange group = FindGroup(list, from, indented);
     if (group.start >= list.ItemCount()) break;
@@ -140,7 +139,9 @@ int SortGroups(TextCollection& list, const Survey& survey, SortKey key,
         ++i;
         continue;
       }
-      int end = EntryLinesEnd(list, i + 1, group.end, rule);
+      // An indented line is the entry's even without -i: left behind, it
+      // would end up describing the entry sorted in above it.
+      int end = EntryLinesEnd(list, i + 1, group.end, EntryLines::kIndented);
       blocks.push_back({i, end, found->second});
       i = end;
     }

@@ -34,11 +34,12 @@ enum class SortKey { kName, kExtension, kDate, kSize };
 // Sorts the entries of each group: by name (case-insensitive), by extension
 // then name, by date or by size (of the files on disk; entries of files not
 // there last), ascending or, with `reverse`, descending; stable. An entry's
-// lines (its '|' lines and indented lines, `rule`) travel with it; blank
-// lines, separators, titles and every line that is no entry stay where
-// they are. Returns how many groups changed.
+// lines (its '|' lines and its indented lines, with or without -i) travel
+// with it; blank lines, separators, titles and every line that is no entry
+// stay where they are. Groups are found as an edit finds them, with
+// `indented` as -i. Returns how many groups changed.
 int SortGroups(TextCollection& list, const Survey& survey, SortKey key,
-               bool reverse, EntryLines rule);
+               bool reverse, bool indented);
 
 }  // namespace fbrenew
 

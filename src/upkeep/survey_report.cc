@@ -69,6 +69,15 @@ std::string JsonString(const std::string& text) {
   return json + "\"";
 }
 
+std::string ShownName(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 std::string SurveyText(const std::string& list, const Survey& survey,
                        bool verbose) {
   std::vector<std::pair<int, std::string>> findings;  // (line, text)
@@ -78,7 +87,7 @@ std::string SurveyText(const std::string& list, const Survey& survey,
     const SurveyedLine& line = survey.lines[static_cast<std::size_t>(index)];
     const std::string& shown = line.file_entry ? line.name : line.text;
     findings.push_back({line.line, list + ":" + std::to_string(line.line + 1) +
-                                       ": " + what + " " + shown + "\n"});
+                                       ": " + what + " " + ShownName(shown) + "\n"});
   };
   for (int index : survey.missing) add(index, "missing");
   for (int index : survey.other_case) add(index, "case");
@@ -97,7 +106,7 @@ std::string SurveyText(const std::string& list, const Survey& survey,
   for (const auto& finding : findings) text += finding.second;
   for (int file : survey.unlisted) {
     text += list + ": unlisted " +
-            survey.files[static_cast<std::size_t>(file)].name + "\n";
+            ShownName(survey.files[static_cast<std::size_t>(file)].name) + "\n";
   }
   text += list + ": " + Plural(survey.file_entries(), "entry", "entries") +
           ", " + Plural(survey.counted_files(), "file", "files") + "; " +

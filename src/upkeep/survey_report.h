@@ -29,6 +29,11 @@ std::string SurveyJson(const std::string& list, const std::string& directory,
 std::string JsonDocument(const std::vector<std::string>& lists,
                          const std::string& dupes, bool with_dupes);
 
+// `name` as a console line may show it: a control byte other than a tab (a
+// line break, an escape) becomes '?', so that a file's name cannot forge a report line or
+// drive the terminal.
+std::string ShownName(const std::string& name);
+
 // `text` as a JSON string, quotes included. Bytes that are not UTF-8 (a
 // list in a DOS code page read without -C) become U+FFFD.
 std::string JsonString(const std::string& text);

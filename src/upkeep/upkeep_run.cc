@@ -122,9 +122,12 @@ class UpkeepRun {
     return options_.prune || options_.fix_case || options_.add_new ||
            options_.sort;
   }
+  // The lines that go with an entry when it is removed: its continuation
+  // lines, and with -i its indented ones.
   EntryLines Rule() const {
     return options_.indented ? EntryLines::kIndented : EntryLines::kBars;
   }
+
 
   // A file of `directory` as the run opens and names it: a file of the
   // current directory by its name alone ("GAME.ZIP", not "./GAME.ZIP"),
@@ -144,6 +147,13 @@ class UpkeepRun {
     session.set_indented(options_.indented);
     const bool preview = options_.dry_run || !Modifies();
     if (!session.Open(area.list, options_.wait_seconds, preview)) {
+      failed_ = true;
+      return;
+    }
+    // Only --add-new makes a list where there was none: for anything else
+    // a missing list is a wrong name, not an empty area.
+    if (session.Missing() && !options_.add_new) {
+      reporter_.Error(area.list, "no such list (--add-new starts one)");
       failed_ = true;
       return;
     }
@@ -222,7 +232,7 @@ class UpkeepRun {
     if (options_.sort) {
       survey = Take(session, files, survey_options);
       int groups = SortGroups(session.list(), survey, options_.sort_by,
-                              options_.reverse, Rule());
+                              options_.reverse, options_.indented);
       if (groups > 0) {
         reporter_.Done(area.list, "sorted " + Count(groups, "group", "groups"));
       }
@@ -259,11 +269,17 @@ class UpkeepRun {
       const DirectoryEntry& file = survey.files[static_cast<std::size_t>(index)];
       if (file.directory && !options_.add_dirs) continue;
       std::string name = file.name;
+      // Such a name cannot stand on a line of the list.
+      if (name.find_first_of("\r\n\x1a") != std::string::npos) {
+        reporter_.Warning(list, "the name " + ShownName(file.name) +
+                                    " holds a CR, LF or Ctrl-Z byte: not added");
+        continue;
+      }
       if (to_list_ != nullptr) {
         int replaced = 0;
         name = to_list_->Convert(name, &replaced);
         if (replaced > 0) {
-          reporter_.Warning(list, "the name " + file.name +
+          reporter_.Warning(list, "the name " + ShownName(file.name) +
                                       " cannot be written in " +
                                       options_.charset + ": not added");
           continue;
@@ -307,11 +323,11 @@ class UpkeepRun {
     std::string warning;
     bool found = descriptions_->Describe(path, &raw, &warning);
     if (progress_ != nullptr) progress_->Archive();
-    if (!warning.empty()) reporter_.Warning(path, warning);
+    if (!warning.empty()) reporter_.Warning(ShownName(path), warning);
     if (!found) return {};
     DescriptionText text = CleanDescriptionText(raw);
     if (text.lines_dropped) {
-      reporter_.Warning(list, "description of " + path +
+      reporter_.Warning(list, "description of " + ShownName(path) +
                                   " cut: only the first " +
                                   std::to_string(kMaxDescriptionLines) +
                                   " lines are kept");

@@ -857,6 +857,22 @@ TEST(E2eUpkeep, ListsAndDirectoriesThatCannotBeRead) {
   run = RunProgram({"--prune", "--dir", "nowhere", "files.bbs"}, dir.path());
   EXPECT_EQ(2, run.status);
   EXPECT_EQ("A.ZIP        a\r\n", ReadFileBytes(dir.File("files.bbs")));
+
+  // A list that is not there is a wrong name, not an empty area: only
+  // --add-new starts one.
+  for (const char* what : {"--check", "--prune", "--fix-case", "--sort",
+                           "--dupes"}) {
+    SCOPED_TRACE(what);
+    run = RunProgram({what, "new.bbs"}, dir.path());
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(kBanner, run.out);
+    EXPECT_EQ("fbrenew: new.bbs: no such list (--add-new starts one)\n",
+              run.err);
+    EXPECT_FALSE(FileExists(dir.File("new.bbs")));
+  }
+  run = RunProgram({"--add-new", "--ignore", "*.bbs", "new.bbs"}, dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("A.ZIP       \r\n", ReadFileBytes(dir.File("new.bbs")));
 }
 
 // A damaged archive is no reason to stop: its entry has no description.
@@ -1009,6 +1025,38 @@ TEST(E2eUpkeep, AddNewQuotesANameThatWouldBeNoEntry) {
             ReadFileBytes(dir.File("files.bbs")));
   run = RunProgram({"--check", "files.bbs"}, dir.path());
   EXPECT_EQ(0, run.status) << run.out;
+}
+
+// An uploader may name a file with a line break or an escape in it: such a
+// name is not added (it cannot stand on a line of the list), the others
+// are, and a report shows the control bytes as '?', so that a name cannot
+// forge a line of it.
+TEST(E2eUpkeep, ANameWithALineBreakIsNotAddedNorShownRaw) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "no such names on Windows";
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), "A.ZIP        a\r\n");
+  WriteFileBytes(dir.File("A.ZIP"), "a");
+  WriteFileBytes(dir.File("B.ZIP"), "b");
+  WriteFileBytes(dir.File("X.ZIP\nfiles.bbs: 0 missing"), "x");
+  WriteFileBytes(dir.File("\x1b[2JY.ZIP"), "y");
+  RunResult run = RunProgram({"--check", "files.bbs"}, dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(std::string(kBanner) +
+                "files.bbs: unlisted ?[2JY.ZIP\n"
+                "files.bbs: unlisted B.ZIP\n"
+                "files.bbs: unlisted X.ZIP?files.bbs: 0 missing\n"
+                "files.bbs: 1 entry, 4 files; 0 missing, 3 unlisted, 0 in "
+                "other case, 0 listed twice; 0 lines are not entries\n",
+            run.out);
+  run = RunProgram({"--add-new", "--default-description", "new", "files.bbs"},
+                   dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(
+      "fbrenew: files.bbs: the name X.ZIP?files.bbs: 0 missing holds a CR, LF "
+      "or Ctrl-Z byte: not added\n",
+      run.err);
+  EXPECT_EQ("A.ZIP        a\r\n\x1b[2JY.ZIP    new\r\nB.ZIP        new\r\n",
+            ReadFileBytes(dir.File("files.bbs")));
 }
 
 }  // namespace

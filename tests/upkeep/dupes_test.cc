@@ -60,10 +60,12 @@ TEST(FindDupes, FilesOfOneContentUnderDifferentNames) {
   fs.WriteFile("a/ONE.TXT", "one");
   fs.WriteFile("b/ONE.TXT", "one");  // the same name: no dupe by content
   fs.WriteFile("a/X.TXT", "xyz");    // its size shared, not its content
+  fs.WriteFile("a/EMPTY.TXT", "");   // empty files are no one's copies
+  fs.WriteFile("b/NOTHING.ZIP", "");
   std::vector<DirectoryFile> files;
   for (const char* path :
        {"b/GAME2.ZIP", "a/OTHER.ZIP", "a/ONE.TXT", "b/ONE.TXT", "a/X.TXT",
-        "a/GAME.ZIP", "b/COPY.ZIP"}) {
+        "a/GAME.ZIP", "b/COPY.ZIP", "a/EMPTY.TXT", "b/NOTHING.ZIP"}) {
     std::string name = fs.FileNameOf(path);
     files.push_back({path, name, fs.ReadFile(path).size()});
   }

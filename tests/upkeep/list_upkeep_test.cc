@@ -119,7 +119,7 @@ TEST(SortGroups, SortsTheEntriesOfEachGroupAndLeavesEveryOtherLine) {
     Lines before;
     SortKey key;
     bool reverse;
-    EntryLines rule;
+    bool indented;  // -i
     Lines after;
     int groups;  // how many groups changed
   };
@@ -128,28 +128,28 @@ TEST(SortGroups, SortsTheEntriesOfEachGroupAndLeavesEveryOtherLine) {
        {"c.zip c", "B.ZIP b", "a.zip a"},
        SortKey::kName,
        false,
-       EntryLines::kBars,
+       false,
        {"a.zip a", "B.ZIP b", "c.zip c"},
        1},
       {"reversed",
        {"a.zip a", "c.zip c", "B.ZIP b"},
        SortKey::kName,
        true,
-       EntryLines::kBars,
+       false,
        {"c.zip c", "B.ZIP b", "a.zip a"},
        1},
       {"equal names keep their order, also reversed",
        {"b.zip first", "A.ZIP a", "B.ZIP second", "b.zip third"},
        SortKey::kName,
        true,
-       EntryLines::kBars,
+       false,
        {"b.zip first", "B.ZIP second", "b.zip third", "A.ZIP a"},
        1},
       {"equal names keep their order",
        {"b.zip first", "A.ZIP a", "B.ZIP second", "b.zip third"},
        SortKey::kName,
        false,
-       EntryLines::kBars,
+       false,
        {"A.ZIP a", "b.zip first", "B.ZIP second", "b.zip third"},
        1},
       {"each group by itself; blank lines and separators stay",
@@ -157,7 +157,7 @@ TEST(SortGroups, SortsTheEntriesOfEachGroupAndLeavesEveryOtherLine) {
         "E.ZIP e"},
        SortKey::kName,
        false,
-       EntryLines::kBars,
+       false,
        {"A.ZIP a", "B.ZIP b", "", "C.ZIP c", "D.ZIP d", "-----", "E.ZIP e",
         "F.ZIP f"},
        3},
@@ -166,7 +166,7 @@ TEST(SortGroups, SortsTheEntriesOfEachGroupAndLeavesEveryOtherLine) {
         "*** new this week ***", "A.ZIP a"},
        SortKey::kName,
        false,
-       EntryLines::kBars,
+       false,
        {"The Renegade BBS Batch Download File Listing", "A.ZIP a", "B.ZIP b",
         "*** new this week ***", "C.ZIP c"},
        1},
@@ -174,7 +174,7 @@ TEST(SortGroups, SortsTheEntriesOfEachGroupAndLeavesEveryOtherLine) {
        {"B.ZIP b", "  | b two", "|b three", "A.ZIP a", "   | a two"},
        SortKey::kName,
        false,
-       EntryLines::kBars,
+       false,
        {"A.ZIP a", "   | a two", "B.ZIP b", "  | b two", "|b three"},
        1},
       {"with -i, indented lines travel too, and a line of blanks among them",
@@ -182,50 +182,50 @@ TEST(SortGroups, SortsTheEntriesOfEachGroupAndLeavesEveryOtherLine) {
         "   a two"},
        SortKey::kName,
        false,
-       EntryLines::kIndented,
+       true,
        {"A.ZIP a", "   a two", "B.ZIP b", "   b two", "   ",
         "   b after blanks"},
        1},
-      {"without -i, indented lines stay where they are",
+      {"without -i, indented lines travel too",
        {"B.ZIP b", "   b two", "A.ZIP a"},
        SortKey::kName,
        false,
-       EntryLines::kBars,
-       {"A.ZIP a", "   b two", "B.ZIP b"},
+       false,
+       {"A.ZIP a", "B.ZIP b", "   b two"},
        1},
       {"already sorted: nothing changes",
        {"A.ZIP a", "b.zip b", "", "C.ZIP c"},
        SortKey::kName,
        false,
-       EntryLines::kBars,
+       false,
        {"A.ZIP a", "b.zip b", "", "C.ZIP c"},
        0},
       {"by extension, then name; no extension first",
        {"B.ZIP b", "A.TXT a", "C.ARJ c", "NOEXT  n", "A.ZIP a", "X.TAR.GZ x"},
        SortKey::kExtension,
        false,
-       EntryLines::kBars,
+       false,
        {"NOEXT  n", "C.ARJ c", "X.TAR.GZ x", "A.TXT a", "A.ZIP a", "B.ZIP b"},
        1},
       {"by size; files not there last",
        {"GONE.ZIP gone", "BIG.ZIP big", "SMALL.ZIP small", "MID.ZIP mid"},
        SortKey::kSize,
        false,
-       EntryLines::kBars,
+       false,
        {"SMALL.ZIP small", "MID.ZIP mid", "BIG.ZIP big", "GONE.ZIP gone"},
        1},
       {"by size reversed; files not there still last",
        {"GONE.ZIP gone", "SMALL.ZIP small", "BIG.ZIP big", "MID.ZIP mid"},
        SortKey::kSize,
        true,
-       EntryLines::kBars,
+       false,
        {"BIG.ZIP big", "MID.ZIP mid", "SMALL.ZIP small", "GONE.ZIP gone"},
        1},
       {"by date",
        {"MID.ZIP mid", "GONE.ZIP gone", "BIG.ZIP big", "SMALL.ZIP small"},
        SortKey::kDate,
        false,
-       EntryLines::kBars,
+       false,
        {"BIG.ZIP big", "MID.ZIP mid", "SMALL.ZIP small", "GONE.ZIP gone"},
        1},
   };
@@ -241,7 +241,7 @@ TEST(SortGroups, SortsTheEntriesOfEachGroupAndLeavesEveryOtherLine) {
     TestList list(c.before);
     Survey survey = SurveyList(list.list(), files, SurveyOptions());
     EXPECT_EQ(c.groups,
-              SortGroups(list.list(), survey, c.key, c.reverse, c.rule));
+              SortGroups(list.list(), survey, c.key, c.reverse, c.indented));
     EXPECT_EQ(c.after, list.Lines());
   }
 }
@@ -265,7 +265,7 @@ TEST(SortGroups, IsStableOverALongGroup) {
     }
     TestList list(before);
     Survey survey = SurveyList(list.list(), Files({}), SurveyOptions());
-    SortGroups(list.list(), survey, SortKey::kName, reverse, EntryLines::kBars);
+    SortGroups(list.list(), survey, SortKey::kName, reverse, false);
     Lines after = list.Lines();
     Lines kept;
     for (const std::string& line : after) {
