@@ -132,7 +132,7 @@ check_area() {  # DIR COUNT: a list of COUNT entries and their files
 }
 check_area "$work/check" 16380
 check_area "$work/check-small" 1638
-PIPELINE='ls "$0" | sort -f >"$0.names"; awk "{ print \$1 }" "$1" | sort -f >"$1.names"; comm -3 "$0.names" "$1.names" >/dev/null'
+PIPELINE='ls "$0" | sort -f >"$0.names"; awk "{ print \$1 }" "$1" | sort -f >"$0.listed"; comm -3 "$0.names" "$0.listed" >/dev/null'
 echo
 echo "== --check, 16,380 entries against 16,380 files, and 1,638 against 1,638"
 "$TIMED" "$RUNS" "$work/check/master.bbs" "$work/check/files.bbs" \

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <unordered_map>
+#include <string_view>
+#include <functional>
 
 #include "charset/charset.h"
 #include "filesystem/replacement.h"
@@ -31,18 +31,80 @@ bool HasExtension(const std::string& name) {
   return dot != std::string::npos && dot + 1 < name.size();
 }
 
-bool IsCounted(const DirectoryEntry& file, const SurveyOptions& options) {
-  if (file.name.empty() || file.name[0] == '.') return false;
-  std::string folded = FoldedName(file.name);
-  if (folded == FoldedName(options.list_name) ||
-      folded == FoldedName(BackupName(options.list_name))) {
+// What does not count as a file of the area: dot names, the list, its
+// backup, and names the sysop ignores.
+class NotCounted {
+ public:
+  explicit NotCounted(const SurveyOptions& options)
+      : options_(options),
+        list_(FoldedName(options.list_name)),
+        backup_(FoldedName(BackupName(options.list_name))) {}
+
+  bool operator()(const DirectoryEntry& file, const std::string& folded) const {
+    if (file.name.empty() || file.name[0] == '.') return true;
+    if (folded == list_ || folded == backup_) return true;
+    for (const std::string& pattern : options_.ignore) {
+      if (MatchesNamePattern(pattern, file.name)) return true;
+    }
     return false;
   }
-  for (const std::string& pattern : options.ignore) {
-    if (MatchesNamePattern(pattern, file.name)) return false;
+
+ private:
+  const SurveyOptions& options_;
+  std::string list_;
+  std::string backup_;
+};
+
+// Names folded alike, found by their folded form: each name's first
+// holder, and a chain from each holder to the next of the same name. An
+// open table of holder numbers: a list's worth of names is found without a
+// node or an allocation per name.
+class NameChains {
+ public:
+  explicit NameChains(std::size_t count)
+      : keys_(count), next_(count, -1), last_(count, -1) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.assign(size, -1);
   }
-  return true;
-}
+  // Adds holder `index` under `folded`, which must outlive the chains.
+  void Add(std::string_view folded, int index) {
+    const auto holder = static_cast<std::size_t>(index);
+    keys_[holder] = folded;
+    std::size_t slot = Find(folded);
+    const int head = slots_[slot];
+    if (head < 0) {
+      slots_[slot] = index;
+      last_[holder] = index;
+      return;
+    }
+    next_[static_cast<std::size_t>(last_[static_cast<std::size_t>(head)])] =
+        index;
+    last_[static_cast<std::size_t>(head)] = index;
+  }
+  // The first holder of `folded`, or -1.
+  int First(std::string_view folded) const { return slots_[Find(folded)]; }
+  int Next(int index) const { return next_[static_cast<std::size_t>(index)]; }
+
+ private:
+  // The slot of `folded`: its first holder's, or the empty one it would take.
+  std::size_t Find(std::string_view folded) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::hash<std::string_view>()(folded) & mask;
+    for (;;) {
+      const int holder = slots_[slot];
+      if (holder < 0 || keys_[static_cast<std::size_t>(holder)] == folded) {
+        return slot;
+      }
+      slot = (slot + 1) & mask;
+    }
+  }
+
+  std::vector<int> slots_;             // first holders; -1: empty
+  std::vector<std::string_view> keys_;  // by holder
+  std::vector<int> next_;
+  std::vector<int> last_;  // for a first holder: the last of its chain
+};
 
 }  // namespace
 
@@ -73,31 +135,44 @@ Survey SurveyList(TextCollection& list, std::vector<DirectoryEntry> files,
                   const SurveyOptions& options) {
   Survey survey;
   survey.files = std::move(files);
-  std::unordered_map<std::string, std::vector<int>> by_name;
-  for (std::size_t i = 0; i < survey.files.size(); ++i) {
-    survey.counted.push_back(IsCounted(survey.files[i], options));
-    by_name[FoldedName(survey.files[i].name)].push_back(static_cast<int>(i));
+  const std::size_t file_count = survey.files.size();
+  // Folded once: every later lookup and comparison uses these.
+  std::vector<std::string> folded_files(file_count);
+  NameChains files_by_name(file_count);
+  const NotCounted not_counted(options);
+  survey.counted.resize(file_count);
+  for (std::size_t i = 0; i < file_count; ++i) {
+    folded_files[i] = FoldedName(survey.files[i].name);
+    survey.counted[i] = !not_counted(survey.files[i], folded_files[i]);
+    files_by_name.Add(folded_files[i], static_cast<int>(i));
   }
-  std::vector<bool> named(survey.files.size(), false);
-  std::map<std::string, std::vector<int>> entries_by_name;
+  std::vector<bool> named(file_count, false);
 
   const int count = list.ItemCount();
+  // The folded names of the files' entries, by entry; reserved whole, so
+  // that the chains' views into them stay good.
+  std::vector<std::string> folded_entries;
+  folded_entries.reserve(static_cast<std::size_t>(count));
+  std::vector<int> entry_lines;  // index into survey.lines, by entry
+  entry_lines.reserve(static_cast<std::size_t>(count));
+  NameChains entries_by_name(static_cast<std::size_t>(count));
+  survey.lines.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const char* text = LineAt(list, i);
     if (KindOf(text) != LineKind::kEntry) continue;
     SurveyedLine line;
     line.line = i;
-    line.entry = ParseEntryName(text);
-    line.name = line.entry.name;
-    if (options.to_directory != nullptr) {
-      line.name = options.to_directory->Convert(line.name, nullptr);
-    }
-    auto found = by_name.find(FoldedName(line.name));
-    if (found != by_name.end()) {
+    EntryName entry = ParseEntryName(text);
+    line.name = options.to_directory != nullptr
+                    ? options.to_directory->Convert(entry.name, nullptr)
+                    : std::move(entry.name);
+    std::string folded = FoldedName(line.name);
+    const int first = files_by_name.First(folded);
+    if (first >= 0) {
       // The file of the very name, else the first in other case.
-      line.file = found->second.front();
+      line.file = first;
       line.other_case = true;
-      for (int file : found->second) {
+      for (int file = first; file >= 0; file = files_by_name.Next(file)) {
         if (survey.files[static_cast<std::size_t>(file)].name == line.name) {
           line.file = file;
           line.other_case = false;
@@ -108,9 +183,9 @@ Survey SurveyList(TextCollection& list, std::vector<DirectoryEntry> files,
     // A line that begins with a tab is a text line with no name at all: a
     // comment or a description set off by a tab, never a file's entry.
     line.file_entry =
-        !line.entry.name.empty() &&
-        (line.file >= 0 || line.entry.quoted || line.entry.spread ||
-         HasExtension(line.entry.name) || ColumnAfterName(text, line.entry));
+        !line.name.empty() &&
+        (line.file >= 0 || entry.quoted || entry.spread ||
+         HasExtension(line.name) || ColumnAfterName(text, entry));
     const int index = static_cast<int>(survey.lines.size());
     if (!line.file_entry) {
       line.text = options.to_directory != nullptr
@@ -120,30 +195,43 @@ Survey SurveyList(TextCollection& list, std::vector<DirectoryEntry> files,
     } else {
       if (line.file < 0) survey.missing.push_back(index);
       if (line.other_case) survey.other_case.push_back(index);
-      if (line.file >= 0) {
-        for (int file : found->second) named[static_cast<std::size_t>(file)] = true;
+      for (int file = first; file >= 0; file = files_by_name.Next(file)) {
+        named[static_cast<std::size_t>(file)] = true;
       }
-      entries_by_name[FoldedName(line.name)].push_back(index);
+      folded_entries.push_back(std::move(folded));
+      entries_by_name.Add(folded_entries.back(),
+                          static_cast<int>(entry_lines.size()));
+      entry_lines.push_back(index);
     }
     survey.lines.push_back(std::move(line));
   }
 
-  for (auto& entries : entries_by_name) {
-    if (entries.second.size() > 1) survey.duplicates.push_back(entries.second);
+  // Each name listed more than once, from its first entry on: in the
+  // list's order, as the entries are.
+  for (std::size_t e = 0; e < entry_lines.size(); ++e) {
+    const int head = static_cast<int>(e);
+    if (entries_by_name.First(folded_entries[e]) != head ||
+        entries_by_name.Next(head) < 0) {
+      continue;
+    }
+    std::vector<int> group;
+    for (int at = head; at >= 0; at = entries_by_name.Next(at)) {
+      group.push_back(entry_lines[static_cast<std::size_t>(at)]);
+    }
+    survey.duplicates.push_back(std::move(group));
   }
-  std::sort(survey.duplicates.begin(), survey.duplicates.end());
-  for (std::size_t i = 0; i < survey.files.size(); ++i) {
+  for (std::size_t i = 0; i < file_count; ++i) {
     if (survey.counted[i] && !named[i]) {
       survey.unlisted.push_back(static_cast<int>(i));
     }
   }
   std::sort(survey.unlisted.begin(), survey.unlisted.end(),
-            [&survey](int a, int b) {
-              const std::string& x = survey.files[static_cast<std::size_t>(a)].name;
-              const std::string& y = survey.files[static_cast<std::size_t>(b)].name;
-              std::string fx = FoldedName(x);
-              std::string fy = FoldedName(y);
-              return fx != fy ? fx < fy : x < y;
+            [&](int a, int b) {
+              const std::string& fx = folded_files[static_cast<std::size_t>(a)];
+              const std::string& fy = folded_files[static_cast<std::size_t>(b)];
+              if (fx != fy) return fx < fy;
+              return survey.files[static_cast<std::size_t>(a)].name <
+                     survey.files[static_cast<std::size_t>(b)].name;
             });
   return survey;
 }

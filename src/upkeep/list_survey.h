@@ -21,8 +21,7 @@ class CharsetConverter;
 // character).
 struct SurveyedLine {
   int line = 0;          // its index in the list
-  EntryName entry;       // its name as the list writes it
-  std::string name;      // the name as the directory's names are written
+  std::string name;      // its name as the directory's names are written
   bool file_entry = false;  // a file's entry, not a title or a comment
   int file = -1;         // the file it names, an index into Survey::files
   bool other_case = false;  // it names that file in other upper/lower case

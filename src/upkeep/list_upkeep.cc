@@ -12,7 +12,7 @@ namespace {
 
 // Where in an entry line its name's characters stand: the positions, in
 // order, of the name's bytes (the spread 8.3 form has a gap).
-std::vector<std::size_t> NamePositions(const char* line, const EntryName& entry) {
+std::vector<std::size_t> NamePositions(const EntryName& entry) {
   std::vector<std::size_t> positions;
   if (entry.spread) {
     std::string::size_type dot = entry.name.find('.');
@@ -26,7 +26,6 @@ std::vector<std::size_t> NamePositions(const char* line, const EntryName& entry)
   for (std::size_t i = 0; i < entry.name.size(); ++i) {
     positions.push_back(start + i);
   }
-  (void)line;
   return positions;
 }
 
@@ -61,14 +60,14 @@ int FixCase(TextCollection& list, const Survey& survey,
     std::string file_name =
         survey.files[static_cast<std::size_t>(line.file)].name;
     if (to_list != nullptr) file_name = to_list->Convert(file_name, nullptr);
+    std::string text = LineAt(list, line.line);
+    const EntryName entry = ParseEntryName(text.c_str());
     // The file's name in the spread form has no dot gap: compare the bytes.
-    const std::string& written = line.entry.name;
-    if (file_name.size() != written.size() ||
-        FoldedName(file_name) != FoldedName(written)) {
+    if (file_name.size() != entry.name.size() ||
+        FoldedName(file_name) != FoldedName(entry.name)) {
       continue;
     }
-    std::string text = LineAt(list, line.line);
-    std::vector<std::size_t> positions = NamePositions(text.c_str(), line.entry);
+    std::vector<std::size_t> positions = NamePositions(entry);
     for (std::size_t i = 0; i < positions.size(); ++i) {
       text[positions[i]] = file_name[i];
     }

@@ -137,11 +137,6 @@ class UpkeepRun {
     return directory == "." ? name : file_system_.Join(directory, name);
   }
 
-  Survey Take(EditSession& session, const std::vector<DirectoryEntry>& files,
-              const SurveyOptions& survey_options) {
-    return SurveyList(session.list(), files, survey_options);
-  }
-
   void DoArea(const Area& area) {
     EditSession session(file_system_, reporter_);
     session.set_indented(options_.indented);
@@ -180,7 +175,8 @@ class UpkeepRun {
     survey_options.list_name = file_system_.FileNameOf(area.list);
     survey_options.ignore = options_.ignore;
     survey_options.to_directory = to_directory_.get();
-    Survey survey = Take(session, files, survey_options);
+    Survey survey =
+        SurveyList(session.list(), std::move(files), survey_options);
     if (options_.dupes) {
       for (const SurveyedLine& line : survey.lines) {
         if (line.file_entry) {
@@ -223,14 +219,17 @@ class UpkeepRun {
       (void)pruned;
     }
     if (options_.add_new) {
-      survey = Take(session, files, survey_options);
+      // Surveyed again after the changes above, on the same names.
+      survey = SurveyList(session.list(), std::move(survey.files),
+                          survey_options);
       if (!AddNew(session, area.list, directory, survey)) {
         failed_ = true;
         return;
       }
     }
     if (options_.sort) {
-      survey = Take(session, files, survey_options);
+      survey = SurveyList(session.list(), std::move(survey.files),
+                          survey_options);
       int groups = SortGroups(session.list(), survey, options_.sort_by,
                               options_.reverse, options_.indented);
       if (groups > 0) {

@@ -146,6 +146,10 @@ TEST(SurveyList, NamesMatchWithoutRegardToAsciiCaseOnly) {
       // Two files that differ in case only (a POSIX directory): the entry of
       // the very name is in no other case, and names them both.
       {"the very name among two", {"game.zip x"}, {"GAME.ZIP", "game.zip"}, {}},
+      {"the very name last of three",
+       {"Game.Zip x", "GAME.ZIP y"},
+       {"game.zip", "GAME.ZIP", "Game.Zip"},
+       {"duplicate Game.Zip@0,1"}},
       {"other case among two",
        {"Game.zip x"},
        {"GAME.ZIP", "game.zip"},
