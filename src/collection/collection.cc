@@ -27,7 +27,9 @@ void Collection::KeepPrefixes() {
   prefixes_ = static_cast<std::uint64_t*>(HeapAllocate(
       sizeof(std::uint64_t) * static_cast<std::size_t>(reserved_ > 0 ? reserved_ : 1),
       HeapSite::kItemTable));
-  for (int i = 0; i < item_count_; ++i) prefixes_[i] = PrefixOf(item_table_[i]);
+  for (int i = 0; i < item_count_; ++i) {
+    prefixes_[Slot(i)] = PrefixOf(item_table_[Slot(i)]);
+  }
 }
 
 namespace {
@@ -58,8 +60,8 @@ void Collection::RenumberOrders() {
   added_.clear();
   const std::size_t mask = size - 1;
   for (int i = 0; i < item_count_; ++i) {
-    orders_[i] = FirstOrder(i);
-    index_keys_[static_cast<std::size_t>(i)] = PrefixOf(item_table_[i]);
+    orders_[Slot(i)] = FirstOrder(i);
+    index_keys_[static_cast<std::size_t>(i)] = PrefixOf(item_table_[Slot(i)]);
   }
   // From the last item up, so that each key's chain runs from its first.
   for (int i = item_count_ - 1; i >= 0; --i) {
@@ -75,17 +77,48 @@ void Collection::RenumberOrders() {
 }
 
 void Collection::OrderNewItem(int index) {
-  std::uint64_t low = index > 0 ? orders_[index - 1] : 0;
+  std::uint64_t low = index > 0 ? orders_[Slot(index - 1)] : 0;
   std::uint64_t high = index + 1 < item_count_
-                           ? orders_[index + 1]
+                           ? orders_[Slot(index + 1)]
                            : low + (std::uint64_t{2} << kOrderShift);
   if (high - low < 2) {
     // No number left between the neighbours: all are numbered anew.
     RenumberOrders();
     return;
   }
-  orders_[index] = low + (high - low) / 2;
-  added_.emplace(PrefixOf(item_table_[index]), orders_[index]);
+  const int slot = Slot(index);
+  orders_[slot] = low + (high - low) / 2;
+  added_.emplace(PrefixOf(item_table_[slot]), orders_[slot]);
+}
+
+void Collection::MoveGap(int index) {
+  const int gap = GapLength();
+  if (index == gap_ || gap == 0) {
+    gap_ = index;
+    return;
+  }
+  // The items between the gap and `index` cross it.
+  int from;
+  int to;
+  int count;
+  if (index < gap_) {
+    from = index;
+    to = index + gap;
+    count = gap_ - index;
+  } else {
+    from = gap_ + gap;
+    to = gap_;
+    count = index - gap_;
+  }
+  const std::size_t items = static_cast<std::size_t>(count);
+  std::memmove(item_table_ + to, item_table_ + from, sizeof(Item) * items);
+  if (prefixes_ != nullptr) {
+    std::memmove(prefixes_ + to, prefixes_ + from, sizeof(std::uint64_t) * items);
+  }
+  if (orders_ != nullptr) {
+    std::memmove(orders_ + to, orders_ + from, sizeof(std::uint64_t) * items);
+  }
+  gap_ = index;
 }
 
 void Collection::WriteReport(const char* prefix, int code, int info) {
@@ -110,10 +143,7 @@ void Collection::DisposeItem(Item) {}
 Item Collection::ReadItem(std::istream&) { return nullptr; }
 
 int Collection::PositionOf(Item item) {
-  for (int i = 0; i < item_count_; ++i) {
-    if (item_table_[i] == item) return i;
-  }
-  return -1;
+  return FirstMatchIndex([item](Item other) { return other == item; });
 }
 
 void Collection::AddItem(Item item) { InsertAt(item_count_, item); }
@@ -128,6 +158,9 @@ void Collection::SetCapacity(int count) {
     capacity_ = count;
     return;
   }
+  // The items copied as they stand, one after the other: the gap at the
+  // end, where the new table's free slots are.
+  MoveGap(item_count_);
   int reserve = count;
   if (count > capacity_ && capacity_ > 0) {
     int ahead = capacity_ < kMaxItemCount / 2 ? capacity_ * 2 : kMaxItemCount;
@@ -195,7 +228,7 @@ Item Collection::ItemAt(int index) {
     ReportError(kIndexError, index);
     return nullptr;
   }
-  return item_table_[index];
+  return item_table_[Slot(index)];
 }
 
 void Collection::InsertAt(int index, Item item) {
@@ -210,25 +243,14 @@ void Collection::InsertAt(int index, Item item) {
       return;
     }
   }
-  // Most insertions append (every line of a load): nothing to move then.
-  if (index != item_count_) {
-    std::memmove(item_table_ + index + 1, item_table_ + index,
-                 sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
-    if (prefixes_ != nullptr) {
-      std::memmove(prefixes_ + index + 1, prefixes_ + index,
-                   sizeof(std::uint64_t) *
-                       static_cast<std::size_t>(item_count_ - index));
-    }
-    if (orders_ != nullptr) {
-      std::memmove(orders_ + index + 1, orders_ + index,
-                   sizeof(std::uint64_t) *
-                       static_cast<std::size_t>(item_count_ - index));
-    }
-  }
+  // The new item takes the gap's first slot. Most insertions append
+  // (every line of a load), where the gap already is.
+  MoveGap(index);
   NoteTouched(index, item_count_ - index);
   item_table_[index] = item;
   if (prefixes_ != nullptr) prefixes_[index] = PrefixOf(item);
   ++item_count_;
+  gap_ = index + 1;
   if (orders_ != nullptr) OrderNewItem(index);
 }
 
@@ -247,19 +269,10 @@ void Collection::RemoveRange(int index, int count) {
     return;
   }
   NoteTouched(index, item_count_ - index - count);
+  // The items taken out stand just before the gap, which then takes them.
+  MoveGap(index + count);
   item_count_ -= count;
-  std::memmove(item_table_ + index, item_table_ + index + count,
-               sizeof(Item) * static_cast<std::size_t>(item_count_ - index));
-  if (prefixes_ != nullptr) {
-    std::memmove(prefixes_ + index, prefixes_ + index + count,
-                 sizeof(std::uint64_t) *
-                     static_cast<std::size_t>(item_count_ - index));
-  }
-  if (orders_ != nullptr) {
-    std::memmove(orders_ + index, orders_ + index + count,
-                 sizeof(std::uint64_t) *
-                     static_cast<std::size_t>(item_count_ - index));
-  }
+  gap_ = index;
 }
 
 void Collection::PutAt(int index, Item item) {
@@ -268,16 +281,18 @@ void Collection::PutAt(int index, Item item) {
     return;
   }
   NoteTouched(index, item_count_ - index - 1);
-  item_table_[index] = item;
-  if (prefixes_ != nullptr) prefixes_[index] = PrefixOf(item);
+  const int slot = Slot(index);
+  item_table_[slot] = item;
+  if (prefixes_ != nullptr) prefixes_[slot] = PrefixOf(item);
   // The item keeps the place's order number, under its own key.
-  if (orders_ != nullptr) added_.emplace(PrefixOf(item), orders_[index]);
+  if (orders_ != nullptr) added_.emplace(PrefixOf(item), orders_[slot]);
 }
 
 void Collection::DisposeAll() {
   int count = item_count_;
   for (int i = 0; i < count; ++i) DisposeItem(ItemAt(i));
   item_count_ = 0;
+  gap_ = 0;
   if (orders_ != nullptr) RenumberOrders();
   NoteTouched(0, 0);
 }

@@ -74,20 +74,21 @@ class Collection {
   // the collection.
   template <typename Test>
   Item FirstMatch(Test test) const {
-    int count = item_count_;
-    for (int i = 0; i < count; ++i) {
-      if (test(item_table_[i])) return item_table_[i];
-    }
-    return nullptr;
+    int index = FirstMatchIndex(test);
+    return index >= 0 ? item_table_[Slot(index)] : nullptr;
   }
 
   // The index of the first item, in position order, for which `test(item)`
   // is true; -1 when none is. One pass, no reports.
   template <typename Test>
   int FirstMatchIndex(Test test) const {
-    int count = item_count_;
-    for (int i = 0; i < count; ++i) {
+    // The items before the gap, then those after it.
+    for (int i = 0; i < gap_; ++i) {
       if (test(item_table_[i])) return i;
+    }
+    const int gap = GapLength();
+    for (int i = gap_; i < item_count_; ++i) {
+      if (test(item_table_[i + gap])) return i;
     }
     return -1;
   }
@@ -106,7 +107,10 @@ class Collection {
     int count = item_count_;
     if (prefixes_ == nullptr) return FirstMatchIndex(test);
     for (int i = 0; i < count; ++i) {
-      if ((prefixes_[i] & mask) == prefix && test(item_table_[i])) return i;
+      const int slot = Slot(i);
+      if ((prefixes_[slot] & mask) == prefix && test(item_table_[slot])) {
+        return i;
+      }
     }
     return -1;
   }
@@ -132,7 +136,7 @@ class Collection {
     auto consider = [&](std::uint64_t order) {
       int position = PositionOfOrder(order);
       if (position >= 0 && (best < 0 || position < best) &&
-          test(item_table_[position])) {
+          test(item_table_[Slot(position)])) {
         best = position;
       }
     };
@@ -156,8 +160,10 @@ class Collection {
   // reported); true when it was taken. The common case, room in the table,
   // costs a store.
   bool AppendItem(Item item) {
-    if (item_count_ < capacity_ && prefixes_ == nullptr && orders_ == nullptr) {
+    if (item_count_ < capacity_ && gap_ == item_count_ && prefixes_ == nullptr &&
+        orders_ == nullptr) {
       item_table_[item_count_++] = item;
+      gap_ = item_count_;
       untouched_tail_ = 0;
       return true;
     }
@@ -167,7 +173,7 @@ class Collection {
   }
 
   // Takes `count` items from `index` on out at once, without releasing
-  // them: one move of the rest of the table. A range not wholly within the
+  // them. A range not wholly within the
   // items is reported and nothing is taken.
   void RemoveRange(int index, int count);
 
@@ -203,7 +209,7 @@ class Collection {
 
   // Writes "<prefix>Error: <message> info:<info>" and CR LF.
   void WriteReport(const char* prefix, int code, int info);
-  Item RawItem(int index) const { return item_table_[index]; }
+  Item RawItem(int index) const { return item_table_[Slot(index)]; }
 
  private:
   // The order number an item indexed at the start at `position` got.
@@ -216,12 +222,30 @@ class Collection {
   // The position of the item whose order number is `order`; -1 when it is
   // no longer there.
   int PositionOfOrder(std::uint64_t order) const {
-    const std::uint64_t* end = orders_ + item_count_;
-    const std::uint64_t* found =
-        std::lower_bound(static_cast<const std::uint64_t*>(orders_), end, order);
-    return found != end && *found == order ? static_cast<int>(found - orders_)
-                                           : -1;
+    int low = 0;
+    int high = item_count_;
+    while (low < high) {
+      const int mid = low + (high - low) / 2;
+      if (orders_[Slot(mid)] < order) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    return low < item_count_ && orders_[Slot(low)] == order ? low : -1;
   }
+  // The free slots of the table lie between the items before position
+  // `gap_` and the rest: an insertion or a removal moves only the items
+  // between the gap and its own place, so that many edits walking down a
+  // long list move each item about once, not once an edit. Loading
+  // appends, with the gap at the end.
+  int GapLength() const { return reserved_ - item_count_; }
+  // Where the item at `index` is in the tables.
+  int Slot(int index) const {
+    return index < gap_ ? index : index + GapLength();
+  }
+  // Moves the gap to `index` (0..ItemCount).
+  void MoveGap(int index);
   // Gives the item at `index` an order number between its neighbours' (all
   // of them new ones when there is no room) and indexes it.
   void OrderNewItem(int index);
@@ -245,6 +269,7 @@ class Collection {
   std::unordered_multimap<std::uint64_t, std::uint64_t> added_;
   int index_shift_ = 64;
   int item_count_ = 0;
+  int gap_ = 0;  // the position the gap stands before
   int capacity_ = 0;
   int reserved_ = 0;  // slots allocated, at least capacity_
   int grow_by_ = 0;

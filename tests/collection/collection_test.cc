@@ -519,7 +519,8 @@ TEST(SortedCollectionTest, WithoutDuplicatesAnEqualLineIsNotStoredNorReleased) {
 // The name index answers as a pass over every line would, whatever the
 // edits did to the lines meanwhile: inserts between neighbours (until their
 // order numbers run out and all are numbered anew), removals, lines put in
-// place of others, and lines of one key in many places.
+// place of others, and lines of one key in many places; and both tables
+// hold the lines a plain vector holds.
 TEST(CollectionTest, TheNameIndexFindsWhatAPassWould) {
   std::ostringstream reports;
   TextCollection indexed(16, 16);
@@ -534,19 +535,24 @@ TEST(CollectionTest, TheNameIndexFindsWhatAPassWould) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) % limit;
   };
+  // What both should hold, kept apart from either's table.
+  std::vector<std::string> model;
   for (int i = 0; i < 200; ++i) {
     const char* line = kNames[next(6)];
     indexed.AddLine(line);
     plain.AddLine(line);
+    model.push_back(line);
   }
   indexed.KeepNameIndex();
   for (int step = 0; step < 3000; ++step) {
     unsigned what = next(4);
     int count = plain.ItemCount();
-    if (what == 0 && count > 1) {
-      int at = static_cast<int>(next(static_cast<unsigned>(count)));
-      indexed.DropLines(at, 1);
-      plain.DropLines(at, 1);
+    if (what == 0 && count > 3) {
+      int at = static_cast<int>(next(static_cast<unsigned>(count - 2)));
+      int dropped = 1 + static_cast<int>(next(3));
+      indexed.DropLines(at, dropped);
+      plain.DropLines(at, dropped);
+      model.erase(model.begin() + at, model.begin() + at + dropped);
     } else if (what == 1) {
       // Often at one place, so that the order numbers there run out.
       int at = step % 7 == 0 ? 1
@@ -554,11 +560,21 @@ TEST(CollectionTest, TheNameIndexFindsWhatAPassWould) {
       const char* line = kNames[next(6)];
       indexed.InsertLine(at, indexed.NewLine(line));
       plain.InsertLine(at, plain.NewLine(line));
+      model.insert(model.begin() + at, line);
     } else if (what == 2 && count > 0) {
       int at = static_cast<int>(next(static_cast<unsigned>(count)));
       const char* line = kNames[next(6)];
       indexed.ReplaceLine(at, indexed.NewLine(line));
       plain.ReplaceLine(at, plain.NewLine(line));
+      model[static_cast<std::size_t>(at)] = line;
+    }
+    ASSERT_EQ(static_cast<int>(model.size()), indexed.ItemCount());
+    if (step % 97 == 0) {
+      for (std::size_t i = 0; i < model.size(); ++i) {
+        const int at = static_cast<int>(i);
+        ASSERT_EQ(model[i], LineAt(indexed, at)) << "step " << step;
+        ASSERT_EQ(model[i], LineAt(plain, at)) << "step " << step;
+      }
     }
     const char* wanted = kNames[next(6)];
     const std::size_t length = 8;
