@@ -336,8 +336,14 @@ const char kLineEnds[] =
     "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
 constexpr std::size_t kLineEndsHeld = sizeof kLineEnds / 2;
 
-// More pieces than this, and the file is written through a block instead.
+// More pieces than this (a run of many edits), and they are copied into
+// blocks for the writes. A POSIX system takes a thousand pieces a call;
+// Windows takes a call for each.
+#if defined(_WIN32)
 constexpr std::size_t kMostPieces = 256;
+#else
+constexpr std::size_t kMostPieces = 16384;
+#endif
 
 }  // namespace
 
@@ -384,9 +390,9 @@ void OptionCollection::SplitUntouched(int first, int last) {
 // but the CR LF pairs of their line ends, are one piece: the NUL that split
 // each pair off from its line is turned back into the CR for the write
 // (listed in `restored`, and for the untouched lines at either end in
-// `joined`, for the caller to undo). A list with other line ends than
-// CR LF, or with many edits, breaks into many pieces: then false.
-bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
+// `joined`, for the caller to undo). REQUIRES: the list's line ends are
+// CR LF.
+void OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
                                     std::vector<char*>* restored,
                                     std::vector<UntouchedRun>* joined) {
   if (has_byte_order_mark_) {
@@ -419,7 +425,7 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
     TouchedRange(&head_end, &tail_first);
   }
   int join_from = 0;  // lines above a line end that is not CR LF join no run
-  for (int i = 0; i < count && pieces->size() <= kMostPieces; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (i > 0) ++owed;
     char* text = static_cast<char*>(ItemAt(i));
     if (text == nullptr) continue;
@@ -473,7 +479,6 @@ bool OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
   pay();
   if (line_ends_.final && count > 0) pieces->push_back({kLineEnds, 2});
   if (!tail_.empty()) pieces->push_back({tail_.data(), tail_.size()});
-  return pieces->size() <= kMostPieces;
 }
 
 
@@ -495,20 +500,28 @@ SaveStatus OptionCollection::WriteListFile(FileSystem& file_system,
   std::vector<char*> restored;
   std::vector<UntouchedRun> joined;
   // The pieces are the lines where they were read, joined by CR LF.
-  bool gathered =
-      line_ends_.size == 2 && GatherPieces(&pieces, &restored, &joined);
+  const bool gathered = line_ends_.size == 2;
   bool written = false;
+  const ByteSink sink = [&](const char* data, std::size_t size) {
+    return file->Write(data, size, &save_error_);
+  };
   if (gathered) {
-    written = file->WritePieces(pieces.data(), pieces.size(), &save_error_);
+    GatherPieces(&pieces, &restored, &joined);
+    if (pieces.size() <= kMostPieces) {
+      written = file->WritePieces(pieces.data(), pieces.size(), &save_error_);
+    } else {
+      ByteBlocks blocks(sink, line_ends_);
+      written = true;
+      for (const ByteSpan& piece : pieces) {
+        written = written && blocks.Append(piece.data, piece.size);
+      }
+      written = written && blocks.Flush();
+    }
   }
   // The lines as they were: the CRs put back for the write are NULs again.
   for (char* cr : restored) *cr = 0;
   for (const UntouchedRun& run : joined) SplitUntouched(run.first, run.last);
-  if (!gathered) {
-    written = JoinLines([&](const char* data, std::size_t size) {
-      return file->Write(data, size, &save_error_);
-    });
-  }
+  if (!gathered) written = JoinLines(sink);
   if (!written || !file->Commit(backup, &save_error_)) {
     return SaveStatus::kFailed;
   }

@@ -121,7 +121,7 @@ class OptionCollection : public TextCollection {
   };
   std::size_t JoinUntouched(int first, int last, int* odd);
   void SplitUntouched(int first, int last);
-  bool GatherPieces(std::vector<ByteSpan>* pieces,
+  void GatherPieces(std::vector<ByteSpan>* pieces,
                     std::vector<char*>* restored,
                     std::vector<UntouchedRun>* joined);
   void NoteChanged() override { clean_ = false; }

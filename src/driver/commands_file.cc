@@ -1,47 +1,65 @@
 #include "driver/commands_file.h"
 
+#include <algorithm>
+
 #include "collection/list_format.h"
 
 namespace fbrenew {
 
 std::vector<CommandsFileLine> SplitCommandsFile(const std::string& bytes) {
   std::vector<CommandsFileLine> lines;
+  lines.reserve(static_cast<std::size_t>(
+      std::count(bytes.begin(), bytes.end(), '\n') + 1));
   // A byte-order mark before the first line is no part of it.
-  std::string::size_type start =
+  std::size_t start =
       StartsWithByteOrderMark(bytes.data(), bytes.size()) ? 3 : 0;
   int number = 0;
   while (start < bytes.size()) {
-    std::string::size_type end = bytes.find('\n', start);
+    std::size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    start = end + 1;
+    const std::size_t next = end + 1;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string::size_type first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == ';') continue;
+    if (end > start && bytes[end - 1] == '\r') --end;
+    std::size_t first = start;
+    while (first < end && (bytes[first] == ' ' || bytes[first] == '\t')) ++first;
+    if (first == end || bytes[first] == ';') {
+      start = next;
+      continue;
+    }
     CommandsFileLine parsed{number, {}, {}};
     std::string word;
     bool in_word = false;
     bool quoted = false;
-    for (char c : line) {
+    for (std::size_t i = first; i < end;) {
+      const char c = bytes[i];
       if (c == '"') {
         quoted = !quoted;
         in_word = true;
+        ++i;
       } else if (!quoted && (c == ' ' || c == '\t')) {
-        if (in_word) parsed.words.push_back(word);
+        if (in_word) parsed.words.push_back(std::move(word));
         word.clear();
         in_word = false;
+        ++i;
       } else {
-        word += c;
+        // The plain characters up to the next quote or separator, at once.
+        std::size_t run = i + 1;
+        while (run < end && bytes[run] != '"' &&
+               (quoted || (bytes[run] != ' ' && bytes[run] != '\t'))) {
+          ++run;
+        }
+        word.append(bytes, i, run - i);
         in_word = true;
+        i = run;
       }
     }
-    if (in_word) parsed.words.push_back(word);
+    if (in_word) parsed.words.push_back(std::move(word));
     if (quoted) {
       parsed.words.clear();
       parsed.error = "a double quote is not closed";
     }
     lines.push_back(std::move(parsed));
+    start = next;
   }
   return lines;
 }

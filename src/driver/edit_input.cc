@@ -92,7 +92,9 @@ bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
   std::string bytes;
   if (!ReadWhole(name, file_system, in, err, &bytes)) return false;
   std::string shown = name == "-" ? "standard input" : name;
-  for (const CommandsFileLine& line : SplitCommandsFile(bytes)) {
+  const std::vector<CommandsFileLine> lines = SplitCommandsFile(bytes);
+  edits->reserve(edits->size() + lines.size());
+  for (const CommandsFileLine& line : lines) {
     Edit edit{shown + ":" + std::to_string(line.line_number), EditCommand()};
     if (!line.error.empty()) {
       Warn(err, edit.where, line.error);

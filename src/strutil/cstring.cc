@@ -160,11 +160,17 @@ std::uint64_t FoldedPrefix(const char* string, std::size_t count) {
   std::uint64_t prefix = 0;
   if (string == nullptr) return prefix;
   for (std::size_t k = 0; k < count && string[k] != 0; ++k) {
-    unsigned char c = static_cast<unsigned char>(string[k]);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-    prefix |= static_cast<std::uint64_t>(c) << (8 * k);
+    prefix |= static_cast<std::uint64_t>(static_cast<unsigned char>(string[k]))
+              << (8 * k);
   }
-  return prefix;
+  // All eight bytes folded at once: a byte below 0x80 from 'a' to 'z'
+  // loses its 0x20 bit.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t low = prefix & (0x7F * kOnes);
+  const std::uint64_t from_a = low + (0x80 - 'a') * kOnes;
+  const std::uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;
+  const std::uint64_t lower = from_a & ~past_z & ~prefix & (0x80 * kOnes);
+  return prefix ^ (lower >> 2);
 }
 
 }  // namespace fbrenew

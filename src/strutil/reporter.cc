@@ -4,8 +4,14 @@ namespace fbrenew {
 
 void Reporter::Line(TextOut& to, const std::string& where,
                     const std::string& text) {
-  to << "fbrenew: " << (show_path_ != nullptr ? show_path_(where) : where)
-     << ": " << text << '\n';
+  // One write for the whole line: standard error is unbuffered, and a
+  // line in pieces could interleave with another process's.
+  std::string line = "fbrenew: ";
+  line += show_path_ != nullptr ? show_path_(where) : where;
+  line += ": ";
+  line += text;
+  line += '\n';
+  to << line;
   to.Flush();
 }
 

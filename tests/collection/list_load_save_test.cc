@@ -235,6 +235,33 @@ TEST(ListLoadSaveTest, SaveAfterEditsWritesExactlyTheLines) {
   }
 }
 
+// Many edits over a long list break it into thousands of pieces: written
+// as they are, or copied into blocks when there are too many for one write
+// (every other line replaced). Either way the bytes are the lines', and the
+// lines stay as they were.
+TEST(ListLoadSaveTest, SaveAfterManyEditsWritesExactlyTheLines) {
+  std::string fixture;
+  for (int i = 0; i < 16000; ++i) {
+    fixture += "FILE" + std::to_string(10000 + i) + ".ZIP  entry\r\n";
+  }
+  MemoryFileSystem fs;
+  for (int step : {2, 3, 8, 64}) {
+    SCOPED_TRACE("every " + std::to_string(step) + " lines");
+    fs.WriteFile("files.bbs", fixture);
+    OptionCollection list(16, 16, "files.bbs", &fs);
+    ASSERT_EQ(LoadStatus::kLoaded, list.load_status());
+    for (int at = 1; at < list.ItemCount(); at += step) {
+      list.ReplaceLine(at, list.NewLine(("NEW" + std::to_string(at)).c_str()));
+      if (at % (4 * step) == 1) list.DropLines(at + 1, 1);
+    }
+    const std::vector<std::string> lines = Lines(list);
+    const std::string expected = list.ListBytes();
+    ASSERT_EQ(SaveStatus::kWritten, list.WriteListFile(fs));
+    EXPECT_TRUE(expected == fs.ReadFile("files.bbs"));
+    EXPECT_TRUE(lines == Lines(list));
+  }
+}
+
 TEST(ListLoadSaveTest, LineLongerThanTheLongestRefusesTheFile) {
   struct Case {
     const char* name;

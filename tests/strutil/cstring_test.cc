@@ -1,6 +1,7 @@
 // The null-safe C-string routines: measuring, moving and copying, the
 // short-string conversions, the four comparisons with their exact results,
 // searching, upper-casing, and heap copies.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -397,6 +398,29 @@ TEST(CStringUpperTest, NullGivesNull) {
 }
 
 // ---- Heap copies -----------------------------------------------------------
+
+// Every byte at every place of the eight: only 'a'..'z' are folded, and
+// the key stops at the string's end or after `count` bytes.
+TEST(FoldedPrefixTest, FoldsOnlyAsciiLowerCaseLettersInEachPlace) {
+  for (int place = 0; place < 8; ++place) {
+    for (int byte = 1; byte < 256; ++byte) {
+      std::string text(static_cast<std::size_t>(place), 'k');
+      text += static_cast<char>(byte);
+      text += "zz";
+      std::uint64_t expected = 0;
+      for (std::size_t k = 0; k < 8 && k < text.size(); ++k) {
+        unsigned char c = static_cast<unsigned char>(text[k]);
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+        expected |= static_cast<std::uint64_t>(c) << (8 * k);
+      }
+      ASSERT_EQ(expected, FoldedPrefix(text.c_str(), 8))
+          << "byte " << byte << " at " << place;
+    }
+  }
+  EXPECT_EQ(0u, FoldedPrefix(nullptr, 8));
+  EXPECT_EQ(FoldedPrefix("AB", 8), FoldedPrefix("ab\0cd", 8));
+  EXPECT_EQ(FoldedPrefix("ABC", 3), FoldedPrefix("abcdefgh", 3));
+}
 
 TEST(CStringDuplicateTest, NullAndEmptyGiveNull) {
   EXPECT_EQ(nullptr, CStringDuplicate(nullptr));
