@@ -52,6 +52,15 @@ OptionCollection::~OptionCollection() {
   CStringDispose(file_name_);
 }
 
+std::uint64_t OptionCollection::PrefixOf(Item item) const {
+  const char* line = static_cast<const char*>(item);
+  if (InBuffer(item) &&
+      static_cast<std::size_t>(buffer_ + buffer_size_ - line) >= 8) {
+    return FoldedPrefixOfEight(line);
+  }
+  return TextCollection::PrefixOf(item);
+}
+
 bool OptionCollection::InBuffer(Item item) const {
   const char* line = static_cast<const char*>(item);
   return buffer_ != nullptr && line >= buffer_ && line < buffer_ + buffer_size_;

@@ -112,6 +112,8 @@ class OptionCollection : public TextCollection {
   bool ReadBytes(ReadableFile& file, std::string* original);
   void ReleaseBuffer();
   bool InBuffer(Item item) const;
+  // A loaded line's key is read from the buffer eight bytes at once.
+  std::uint64_t PrefixOf(Item item) const override;
   // The lines and the tail as the file's bytes, handed to `sink` in blocks.
   bool JoinLines(const ByteSink& sink);
   // Lines `first` .. `last` joined in place for a write.

@@ -156,6 +156,21 @@ void CStringDispose(char* string) {
   if (string != nullptr) HeapRelease(string);
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// `bytes` with each of its bytes below 0x80 from 'a' to 'z' upper-cased.
+std::uint64_t FoldLetters(std::uint64_t bytes) {
+  const std::uint64_t low = bytes & (0x7F * kOnes);
+  const std::uint64_t from_a = low + (0x80 - 'a') * kOnes;
+  const std::uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;
+  const std::uint64_t lower = from_a & ~past_z & ~bytes & (0x80 * kOnes);
+  return bytes ^ (lower >> 2);
+}
+
+}  // namespace
+
 std::uint64_t FoldedPrefix(const char* string, std::size_t count) {
   std::uint64_t prefix = 0;
   if (string == nullptr) return prefix;
@@ -163,14 +178,25 @@ std::uint64_t FoldedPrefix(const char* string, std::size_t count) {
     prefix |= static_cast<std::uint64_t>(static_cast<unsigned char>(string[k]))
               << (8 * k);
   }
-  // All eight bytes folded at once: a byte below 0x80 from 'a' to 'z'
-  // loses its 0x20 bit.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  const std::uint64_t low = prefix & (0x7F * kOnes);
-  const std::uint64_t from_a = low + (0x80 - 'a') * kOnes;
-  const std::uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;
-  const std::uint64_t lower = from_a & ~past_z & ~prefix & (0x80 * kOnes);
-  return prefix ^ (lower >> 2);
+  return FoldLetters(prefix);
+}
+
+std::uint64_t FoldedPrefixOfEight(const char* string) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Byte k of the string is byte k of the number: one load, and the bytes
+  // from the first NUL on cleared (the lowest flagged byte is the first
+  // NUL; a flag above it may be false, and is cleared with the rest).
+  std::uint64_t bytes;
+  std::memcpy(&bytes, string, sizeof bytes);
+  const std::uint64_t nul = (bytes - kOnes) & ~bytes & (0x80 * kOnes);
+  if (nul != 0) {
+    const int first = __builtin_ctzll(nul) / 8;
+    bytes &= (std::uint64_t{1} << (8 * first)) - 1;
+  }
+  return FoldLetters(bytes);
+#else
+  return FoldedPrefix(string, 8);
+#endif
 }
 
 }  // namespace fbrenew

@@ -17,6 +17,9 @@ namespace fbrenew {
 // end. Two strings agree over their first count bytes, case folded, exactly
 // when these numbers are equal.
 std::uint64_t FoldedPrefix(const char* string, std::size_t count);
+// FoldedPrefix(string, 8) where eight bytes from `string` on may be read,
+// whatever they hold: no byte after the string's end is taken.
+std::uint64_t FoldedPrefixOfEight(const char* string);
 
 // Longest C string the program keeps.
 constexpr std::size_t kMaxCStringLength = 65534;

@@ -415,11 +415,22 @@ TEST(FoldedPrefixTest, FoldsOnlyAsciiLowerCaseLettersInEachPlace) {
       }
       ASSERT_EQ(expected, FoldedPrefix(text.c_str(), 8))
           << "byte " << byte << " at " << place;
+      // Read eight at once, whatever follows the string's end.
+      std::string padded = text.substr(0, 8) + std::string(1, '\0') +
+                           static_cast<char>(byte) + "tail";
+      ASSERT_EQ(expected, FoldedPrefixOfEight(padded.c_str()));
     }
   }
   EXPECT_EQ(0u, FoldedPrefix(nullptr, 8));
   EXPECT_EQ(FoldedPrefix("AB", 8), FoldedPrefix("ab\0cd", 8));
   EXPECT_EQ(FoldedPrefix("ABC", 3), FoldedPrefix("abcdefgh", 3));
+  // A string that ends inside the eight: nothing after its NUL counts.
+  for (std::size_t length = 0; length < 8; ++length) {
+    std::string bytes = std::string("abcdefgh").substr(0, length) + '\0' +
+                        "\x01zzzzzzz";
+    EXPECT_EQ(FoldedPrefix(bytes.c_str(), 8), FoldedPrefixOfEight(bytes.c_str()))
+        << length;
+  }
 }
 
 TEST(CStringDuplicateTest, NullAndEmptyGiveNull) {
