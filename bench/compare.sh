@@ -11,9 +11,12 @@
 #
 # The same for fbrenew and the floor on the 16,380-line list in a download
 # area: a directory that also holds 5,000 files. Then one run of 1,000
-# replace commands (-f) against one run of one edit on the 16,380-line list, and the library's time per line at 1,000 and 16,380
-# lines (Google Benchmark). Prints the ratios of the medians, fbrenew's peak
-# memory and which targets hold.
+# replace commands (-f) against one run of one edit on the 16,380-line
+# list; --check of 16,380 entries against 16,380 files against a shell
+# pipeline, and of 1,638 against 1,638; --add-new of 1,000 ZIP archives
+# against Python's zipfile reading their descriptions; and the library's
+# time per line at 1,000 and 16,380 lines (Google Benchmark). Prints the
+# ratios of the medians, fbrenew's peak memory and which targets hold.
 #
 # Environment: RUNS (timed rounds, default 100), TMPDIR (where the lists are
 # written: put it on the disk the lists live on; on tmpfs a flush costs
