@@ -11,6 +11,42 @@
 #include "driver/commands_file.h"
 
 namespace fbrenew {
+
+bool ReadAtMost(const std::string& name, std::size_t limit,
+                FileSystem& file_system, TextIn& in, Reporter& err,
+                std::string* bytes, bool* more) {
+  std::string extra;
+  if (name == "-") {
+    if (in.ReadAtMost(limit, bytes) && in.ReadAtMost(1, &extra)) {
+      *more = !extra.empty();
+      return true;
+    }
+    err.Warning("standard input", "cannot be read");
+    return false;
+  }
+  std::unique_ptr<ReadableFile> file;
+  std::string reason;
+  if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
+    err.Warning(name, reason);
+    return false;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    std::size_t wanted = std::min(sizeof buffer, limit + 1 - bytes->size());
+    long count = file->Read(buffer, wanted, &reason);
+    if (count < 0) {
+      err.Warning(name, reason);
+      return false;
+    }
+    if (count == 0) break;
+    bytes->append(buffer, static_cast<std::size_t>(count));
+    if (bytes->size() > limit) break;
+  }
+  *more = bytes->size() > limit;
+  if (*more) bytes->resize(limit);
+  return true;
+}
+
 namespace {
 
 void Warn(Reporter& err, const std::string& where, const std::string& text) {
@@ -25,72 +61,20 @@ void WarnReplaced(Reporter& err, const std::string& where, int count,
            " not in " + charset + " written as '?'");
 }
 
-// The whole of `name` ("-": standard input). False with the reason said.
-bool ReadWhole(const std::string& name, FileSystem& file_system,
-               TextIn& in, Reporter& err, std::string* bytes) {
-  if (name == "-") {
-    if (in.ReadAll(bytes)) return true;
-    Warn(err, "standard input", "cannot be read");
-    return false;
-  }
-  std::unique_ptr<ReadableFile> file;
-  std::string reason;
-  if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
-    Warn(err, name, reason);
-    return false;
-  }
-  char buffer[64 * 1024];
-  for (long count; (count = file->Read(buffer, sizeof buffer, &reason)) != 0;) {
-    if (count < 0) {
-      Warn(err, name, reason);
-      return false;
-    }
-    bytes->append(buffer, static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
-// The first `limit` bytes of `name` ("-": standard input), and whether it
-// holds more. False with the reason said.
-bool ReadAtMost(const std::string& name, std::size_t limit,
-                FileSystem& file_system, TextIn& in, Reporter& err,
-                std::string* bytes, bool* more) {
-  std::string extra;
-  if (name == "-") {
-    if (in.ReadAtMost(limit, bytes) && in.ReadAtMost(1, &extra)) {
-      *more = !extra.empty();
-      return true;
-    }
-    Warn(err, "standard input", "cannot be read");
-    return false;
-  }
-  std::unique_ptr<ReadableFile> file;
-  std::string reason;
-  if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
-    Warn(err, name, reason);
-    return false;
-  }
-  char buffer[64 * 1024];
-  for (;;) {
-    std::size_t wanted = std::min(sizeof buffer, limit + 1 - bytes->size());
-    long count = file->Read(buffer, wanted, &reason);
-    if (count < 0) {
-      Warn(err, name, reason);
-      return false;
-    }
-    if (count == 0) break;
-    bytes->append(buffer, static_cast<std::size_t>(count));
-    if (bytes->size() > limit) break;
-  }
-  *more = bytes->size() > limit;
-  if (*more) bytes->resize(limit);
-  return true;
-}
-
 bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
                       TextIn& in, Reporter& err, std::vector<Edit>* edits) {
   std::string bytes;
-  if (!ReadWhole(name, file_system, in, err, &bytes)) return false;
+  bool more = false;
+  if (!ReadAtMost(name, kMaxCommandsFileBytes, file_system, in, err, &bytes,
+                  &more)) {
+    return false;
+  }
+  if (more) {
+    err.Error(name == "-" ? "standard input" : name,
+              "larger than a commands file can be (" +
+                  std::to_string(kMaxCommandsFileBytes) + " bytes)");
+    return false;
+  }
   std::string shown = name == "-" ? "standard input" : name;
   const std::vector<CommandsFileLine> lines = SplitCommandsFile(bytes);
   edits->reserve(edits->size() + lines.size());

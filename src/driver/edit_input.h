@@ -23,6 +23,16 @@ struct Edit {
   EditCommand command;
 };
 
+// The most a commands file may hold: far more than the edits of a list of
+// 16,380 lines.
+constexpr std::size_t kMaxCommandsFileBytes = 16 << 20;
+
+// The first `limit` bytes of `name` ("-": standard input) in `bytes`, and
+// whether it holds more. False when it cannot be read, the reason said.
+bool ReadAtMost(const std::string& name, std::size_t limit,
+                FileSystem& file_system, TextIn& in, Reporter& err,
+                std::string* bytes, bool* more);
+
 // How gathering the edits ended.
 enum class InputOutcome {
   kReady,       // `edits` holds the run's edits (perhaps none)

@@ -72,36 +72,6 @@ class ArchiveDescriptions : public DescriptionSource {
   std::unique_ptr<CharsetConverter> convert_;
 };
 
-// The whole of the areas file `name` ("-": standard input), bounded.
-bool ReadAreasFile(const std::string& name, FileSystem& file_system,
-                   TextIn& in, Reporter& reporter, std::string* bytes) {
-  if (name == "-") {
-    if (in.ReadAll(bytes) && bytes->size() <= kMaxAreasFileBytes) return true;
-    reporter.Error("standard input", "cannot be read as an areas file");
-    return false;
-  }
-  std::unique_ptr<ReadableFile> file;
-  std::string reason;
-  if (file_system.OpenForReading(name, &file, &reason) != FileStatus::kOkay) {
-    reporter.Error(name, reason);
-    return false;
-  }
-  char buffer[64 * 1024];
-  for (long count; (count = file->Read(buffer, sizeof buffer, &reason)) != 0;) {
-    if (count < 0) {
-      reporter.Error(name, reason);
-      return false;
-    }
-    bytes->append(buffer, static_cast<std::size_t>(count));
-    if (bytes->size() > kMaxAreasFileBytes) {
-      reporter.Error(name, "larger than an areas file can be (" +
-                               std::to_string(kMaxAreasFileBytes) + " bytes)");
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ParseAreasFile(const std::string& name, const std::string& bytes,
@@ -191,7 +161,16 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
   }
   if (options.has_areas) {
     std::string bytes;
-    if (!ReadAreasFile(options.areas_file, file_system, in, reporter, &bytes)) {
+    bool more = false;
+    if (!ReadAtMost(options.areas_file, kMaxAreasFileBytes, file_system, in,
+                    reporter, &bytes, &more)) {
+      return 2;
+    }
+    if (more) {
+      reporter.Error(options.areas_file == "-" ? "standard input"
+                                               : options.areas_file,
+                     "larger than an areas file can be (" +
+                         std::to_string(kMaxAreasFileBytes) + " bytes)");
       return 2;
     }
     std::string error;

@@ -1,6 +1,7 @@
 // The built program as a sysop uses it today: quoted paths, empty shell
 // variables, long file names, lists touched by other editors.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -398,6 +399,37 @@ TEST(E2eDailyUse, TheBackupKeepsTheCaseOfTheExtension) {
   EXPECT_EQ(1, run.status) << run.err;
   EXPECT_EQ(kList, ReadFileBytes(dir.File("FILES.BAK")));
   EXPECT_EQ("FILES.BAK\nFILES.BBS\n", ListDirectory(dir.path()));
+}
+
+// A commands file or an areas file past what one can hold is refused
+// unread beyond that, before the list is touched: a wrong file named by
+// mistake (a nodelist, a disk image) is not read whole into memory.
+TEST(E2eDailyUse, CommandsAndAreasFilesAreBounded) {
+  struct Case {
+    const char* option;
+    std::size_t limit;
+    const char* what;
+  };
+  const Case cases[] = {{"-f", std::size_t{16} << 20, "a commands file"},
+                        {"--areas", std::size_t{4} << 20, "an areas file"}};
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), "A.ZIP a\r\n");
+  // A gigabyte of zeros that takes no room on the disk.
+  WriteFileBytes(dir.File("big.txt"), "#");
+  ASSERT_EQ(0, truncate(dir.File("big.txt").c_str(), off_t{1} << 30));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::vector<std::string> arguments = {c.option, "big.txt"};
+    if (std::string(c.option) == "--areas") arguments.insert(arguments.begin(), "--check");
+    arguments.push_back("files.bbs");
+    RunResult run = RunProgram(arguments, dir.path());
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("fbrenew: big.txt: larger than " + std::string(c.what) +
+                  " can be (" + std::to_string(c.limit) + " bytes)\n",
+              run.err);
+    EXPECT_LT(run.max_rss_kib, static_cast<long>(2 * c.limit / 1024) + 16 * 1024);
+    EXPECT_EQ("A.ZIP a\r\n", ReadFileBytes(dir.File("files.bbs")));
+  }
 }
 
 }  // namespace
