@@ -3,16 +3,15 @@
 // with status 2, the list is byte for byte as it was, and nothing is left
 // beside it.
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
 #include "testutil/faulty_file_system.h"
 #include "testutil/memory_file_system.h"
 #include "testutil/temp_dir.h"
+#include "testutil/whole_run.h"
 
 namespace fbrenew {
 namespace {
@@ -30,12 +29,6 @@ std::string MakeList(int lines) {
   }
   return bytes;
 }
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 // Where the list lives: a real temporary directory or a file system in
 // memory.
@@ -102,16 +95,6 @@ INSTANTIATE_TEST_SUITE_P(Places, EditSessionFaults, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "InMemory" : "OnDisk";
                          });
-
-Outcome RunOn(FileSystem& file_system, const std::vector<std::string>& words) {
-  std::vector<std::string> arguments = {"fbrenew"};
-  arguments.insert(arguments.end(), words.begin(), words.end());
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = RunFbrenew(arguments, file_system, in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 TEST_P(EditSessionFaults, EveryFailingStepLeavesTheListAsItWas) {
   struct Case {

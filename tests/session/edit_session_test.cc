@@ -1,34 +1,17 @@
 // Whole runs on a file system in memory: what a run does to the list, its
 // backup and the files beside it, and a list another run holds.
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
 #include "testutil/memory_file_system.h"
+#include "testutil/whole_run.h"
 
 namespace fbrenew {
 namespace {
 
 const char kBanner[] = "FBRENEW V1.0 : Files.BBS update utility by Tarvick.\r\n";
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunOn(FileSystem& file_system, const std::vector<std::string>& words) {
-  std::vector<std::string> arguments = {"fbrenew"};
-  arguments.insert(arguments.end(), words.begin(), words.end());
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = RunFbrenew(arguments, file_system, in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 TEST(EditSessionTest, ARunThroughALinkSavesTheTargetAndKeepsItsBackup) {
   MemoryFileSystem fs;

@@ -3,31 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "testutil/memory_file_system.h"
+#include "testutil/whole_run.h"
 
 namespace fbrenew {
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunOn(FileSystem& file_system, const std::vector<std::string>& words) {
-  std::vector<std::string> arguments = {"fbrenew"};
-  arguments.insert(arguments.end(), words.begin(), words.end());
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = RunFbrenew(arguments, file_system, in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 // A list another run holds is waited for (--wait), then left as it was;
 // the other lists of the run are still done.
