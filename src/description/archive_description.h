@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace fbrenew {
 
@@ -58,6 +59,15 @@ struct ArchiveDescription {
                        // and kUnreadable
   std::string reason;  // why, for every status but kFound and kNoDescription
 };
+
+// A description that was not found, with `status` and why.
+inline ArchiveDescription DescriptionFailure(ArchiveDescriptionStatus status,
+                                             std::string reason) {
+  ArchiveDescription result;
+  result.status = status;
+  result.reason = std::move(reason);
+  return result;
+}
 
 // A member's bytes beyond this many are left out: a description is a few
 // lines.

@@ -183,28 +183,21 @@ struct ArchiveFree {
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
 
-ArchiveDescription Failure(ArchiveDescriptionStatus status,
-                           std::string reason) {
-  ArchiveDescription result;
-  result.status = status;
-  result.reason = std::move(reason);
-  return result;
-}
-
 // kDamaged with the reader's reason after a read error, else libarchive's;
 // kOverBudget when a decompressor could not have the memory it asked for
 // (the memory of the process reading archives is limited).
 ArchiveDescription Damaged(struct archive* archive, const Source& source,
                            const DescriptionBudget& budget) {
   if (source.failed()) {
-    return Failure(ArchiveDescriptionStatus::kDamaged, source.reason());
+    return DescriptionFailure(ArchiveDescriptionStatus::kDamaged,
+                              source.reason());
   }
   if (Lib().error_number(archive) == ENOMEM) {
     return OverBudget(BudgetPart::kMemory, budget);
   }
   const char* error = Lib().error_string(archive);
-  return Failure(ArchiveDescriptionStatus::kDamaged,
-                 error ? error : "damaged archive");
+  return DescriptionFailure(ArchiveDescriptionStatus::kDamaged,
+                            error ? error : "damaged archive");
 }
 
 // Not archive_read_support_format_all: its "empty" format takes an empty
@@ -330,7 +323,7 @@ DataOutcome ReadEntryData(struct archive* archive, Spending* spending,
 ArchiveDescription ReadArchiveDescription(ArchiveSource& archive_source,
                                           const DescriptionBudget& budget) {
   if (!Lib().loaded) {
-    return Failure(ArchiveDescriptionStatus::kNoReader, Lib().error);
+    return DescriptionFailure(ArchiveDescriptionStatus::kNoReader, Lib().error);
   }
   Source source(archive_source);
   ArchivePtr archive(Lib().read_new());
@@ -345,7 +338,8 @@ ArchiveDescription ReadArchiveDescription(ArchiveSource& archive_source,
   if (Lib().read_open1(archive.get()) != ARCHIVE_OK) {
     if (!source.failed() &&
         Lib().error_number(archive.get()) == kFileFormatError) {
-      return Failure(ArchiveDescriptionStatus::kNotAnArchive, "not an archive");
+      return DescriptionFailure(ArchiveDescriptionStatus::kNotAnArchive,
+                                "not an archive");
     }
     return Damaged(archive.get(), source, budget);
   }

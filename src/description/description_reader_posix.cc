@@ -45,14 +45,6 @@ namespace {
 // description is at most kMaxArchiveDescriptionBytes.
 constexpr std::uint32_t kMaxAnswerText = 1 << 20;
 
-ArchiveDescription Failure(ArchiveDescriptionStatus status,
-                           std::string reason) {
-  ArchiveDescription result;
-  result.status = status;
-  result.reason = std::move(reason);
-  return result;
-}
-
 
 // --- The messages between the program and the child -----------------------
 // A question is the archive's path; an answer is the status, the member's
@@ -190,7 +182,7 @@ ArchiveDescription ReadOne(const std::string& path,
     std::unique_ptr<ArchiveSource> file;
     std::string reason;
     if (!OpenArchiveFile(path, &file, &reason)) {
-      return Failure(ArchiveDescriptionStatus::kCannotOpen, reason);
+      return DescriptionFailure(ArchiveDescriptionStatus::kCannotOpen, reason);
     }
     return ReadArchiveDescription(*file, budget);
   } catch (const std::bad_alloc&) {
@@ -229,8 +221,9 @@ class ChildDescriptionReader : public DescriptionReader {
 
   ArchiveDescription Read(const std::string& path) override {
     if (child_ < 0 && !Start()) {
-      return Failure(ArchiveDescriptionStatus::kNoReader,
-                     "cannot start the archive reader: " + start_error_);
+      return DescriptionFailure(
+          ArchiveDescriptionStatus::kNoReader,
+          "cannot start the archive reader: " + start_error_);
     }
     std::string question;
     AppendString(&question, path);
@@ -238,8 +231,9 @@ class ChildDescriptionReader : public DescriptionReader {
       // The child is gone (it ended after the last archive): a new one.
       Stop(true);
       if (!Start()) {
-        return Failure(ArchiveDescriptionStatus::kNoReader,
-                       "cannot start the archive reader: " + start_error_);
+        return DescriptionFailure(
+            ArchiveDescriptionStatus::kNoReader,
+            "cannot start the archive reader: " + start_error_);
       }
       if (!SendAll(socket_, question.data(), question.size())) {
         return Ended();
@@ -321,14 +315,14 @@ class ChildDescriptionReader : public DescriptionReader {
       }
       // Killed by the system for want of memory.
       if (signal == SIGKILL) return OverBudget(BudgetPart::kMemory, budget_);
-      return Failure(ArchiveDescriptionStatus::kDamaged,
-                     "the archive reader ended with signal " +
-                         std::to_string(signal));
+      return DescriptionFailure(
+          ArchiveDescriptionStatus::kDamaged,
+          "the archive reader ended with signal " + std::to_string(signal));
     }
-    return Failure(ArchiveDescriptionStatus::kDamaged,
-                   "the archive reader ended with status " +
-                       std::to_string(WIFEXITED(status) ? WEXITSTATUS(status)
-                                                        : -1));
+    return DescriptionFailure(
+        ArchiveDescriptionStatus::kDamaged,
+        "the archive reader ended with status " +
+            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
   }
 
   DescriptionBudget budget_;
