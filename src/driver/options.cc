@@ -53,43 +53,57 @@ enum class Id {
   kDizCharset,
 };
 
+// Where an option's setting goes: a flag of the run or of its upkeep, a
+// text with the flag that says it was given; or, for the options whose
+// value is read (kNone), Apply's own steps.
 struct KnownOption {
   Id id;
   char short_name;  // 0: none
   const char* long_name;
   bool takes_value;
+  bool Options::*flag = nullptr;
+  bool UpkeepOptions::*upkeep_flag = nullptr;
+  std::string Options::*text = nullptr;  // set with `flag`
 };
+
+using O = Options;
+using U = UpkeepOptions;
 
 const KnownOption kOptions[] = {
     {Id::kWait, 0, "wait", true},
-    {Id::kCommands, 'f', "commands", true},
-    {Id::kDryRun, 'n', "dry-run", false},
-    {Id::kBackup, 'b', "backup", false},
-    {Id::kQuiet, 'q', "quiet", false},
-    {Id::kDescriptionFile, 'd', "description-file", true},
-    {Id::kDiz, 0, "diz", true},
-    {Id::kIndented, 'i', "indented", false},
-    {Id::kKeepDescription, 'k', "keep-description", false},
-    {Id::kCharset, 'C', "charset", true},
-    {Id::kExact, 'x', "exact", false},
-    {Id::kVerbose, 'v', "verbose", false},
-    {Id::kCheck, 0, "check", false},
-    {Id::kPrune, 0, "prune", false},
-    {Id::kFixCase, 0, "fix-case", false},
-    {Id::kAddNew, 0, "add-new", false},
+    {Id::kCommands, 'f', "commands", true, &O::has_commands_file, nullptr,
+     &O::commands_file},
+    {Id::kDryRun, 'n', "dry-run", false, &O::dry_run},
+    {Id::kBackup, 'b', "backup", false, &O::backup},
+    {Id::kQuiet, 'q', "quiet", false, &O::quiet},
+    {Id::kDescriptionFile, 'd', "description-file", true,
+     &O::has_description_file, nullptr, &O::description_file},
+    {Id::kDiz, 0, "diz", true, &O::has_diz, nullptr, &O::diz_archive},
+    {Id::kIndented, 'i', "indented", false, &O::indented},
+    {Id::kKeepDescription, 'k', "keep-description", false,
+     &O::keep_description},
+    {Id::kCharset, 'C', "charset", true, &O::has_charset, nullptr,
+     &O::charset},
+    {Id::kExact, 'x', "exact", false, &O::exact},
+    {Id::kVerbose, 'v', "verbose", false, &O::verbose},
+    {Id::kCheck, 0, "check", false, nullptr, &U::check},
+    {Id::kPrune, 0, "prune", false, nullptr, &U::prune},
+    {Id::kFixCase, 0, "fix-case", false, nullptr, &U::fix_case},
+    {Id::kAddNew, 0, "add-new", false, nullptr, &U::add_new},
     {Id::kPlace, 0, "place", true},
     {Id::kDefaultDescription, 0, "default-description", true},
-    {Id::kAddDirs, 0, "add-dirs", false},
-    {Id::kSort, 0, "sort", false},
+    {Id::kAddDirs, 0, "add-dirs", false, nullptr, &U::add_dirs},
+    {Id::kSort, 0, "sort", false, nullptr, &U::sort},
     {Id::kSortBy, 0, "sort-by", true},
-    {Id::kReverse, 0, "reverse", false},
-    {Id::kDupes, 0, "dupes", false},
-    {Id::kByContent, 0, "by-content", false},
-    {Id::kAreas, 0, "areas", true},
-    {Id::kDir, 0, "dir", true},
+    {Id::kReverse, 0, "reverse", false, &O::sort_by_given, &U::reverse},
+    {Id::kDupes, 0, "dupes", false, nullptr, &U::dupes},
+    {Id::kByContent, 0, "by-content", false, nullptr, &U::by_content},
+    {Id::kAreas, 0, "areas", true, &O::has_areas, nullptr, &O::areas_file},
+    {Id::kDir, 0, "dir", true, &O::has_dir, nullptr, &O::dir},
     {Id::kIgnore, 0, "ignore", true},
-    {Id::kJson, 0, "json", false},
-    {Id::kDizCharset, 0, "diz-charset", true},
+    {Id::kJson, 0, "json", false, nullptr, &U::json},
+    {Id::kDizCharset, 0, "diz-charset", true, &O::has_diz_charset, nullptr,
+     &O::diz_charset},
 };
 
 // The options that shape whole-list upkeep but ask for none of it, and
@@ -105,6 +119,23 @@ bool ShapesAddNew(Id id) {
          id == Id::kAddDirs;
 }
 
+bool ReadSortKey(const std::string& value, SortKey* key) {
+  const struct {
+    const char* word;
+    SortKey key;
+  } kKeys[] = {{"name", SortKey::kName},
+               {"ext", SortKey::kExtension},
+               {"date", SortKey::kDate},
+               {"size", SortKey::kSize}};
+  for (const auto& known : kKeys) {
+    if (value == known.word) {
+      *key = known.key;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Stores one option; false with `error` set when its value is no good.
 bool Apply(const KnownOption& known, const std::string& value, Options* options,
            std::string* error) {
@@ -115,61 +146,15 @@ bool Apply(const KnownOption& known, const std::string& value, Options* options,
   if (ShapesAddNew(known.id) && options->add_new_option.empty()) {
     options->add_new_option = name;
   }
+  if (known.flag != nullptr) options->*known.flag = true;
+  if (known.upkeep_flag != nullptr) options->upkeep.*known.upkeep_flag = true;
+  if (known.text != nullptr) options->*known.text = value;
   switch (known.id) {
     case Id::kWait:
       if (!ReadSeconds(value, &options->wait_seconds)) {
         *error = "--wait needs a number of seconds, not '" + value + "'";
         return false;
       }
-      return true;
-    case Id::kCommands:
-      options->has_commands_file = true;
-      options->commands_file = value;
-      return true;
-    case Id::kDryRun:
-      options->dry_run = true;
-      return true;
-    case Id::kBackup:
-      options->backup = true;
-      return true;
-    case Id::kQuiet:
-      options->quiet = true;
-      return true;
-    case Id::kDescriptionFile:
-      options->has_description_file = true;
-      options->description_file = value;
-      return true;
-    case Id::kDiz:
-      options->has_diz = true;
-      options->diz_archive = value;
-      return true;
-    case Id::kIndented:
-      options->indented = true;
-      return true;
-    case Id::kKeepDescription:
-      options->keep_description = true;
-      return true;
-    case Id::kCharset:
-      options->has_charset = true;
-      options->charset = value;
-      return true;
-    case Id::kExact:
-      options->exact = true;
-      return true;
-    case Id::kVerbose:
-      options->verbose = true;
-      return true;
-    case Id::kCheck:
-      options->upkeep.check = true;
-      return true;
-    case Id::kPrune:
-      options->upkeep.prune = true;
-      return true;
-    case Id::kFixCase:
-      options->upkeep.fix_case = true;
-      return true;
-    case Id::kAddNew:
-      options->upkeep.add_new = true;
       return true;
     case Id::kPlace:
       if (!IsPlaceWord(value)) {
@@ -182,57 +167,19 @@ bool Apply(const KnownOption& known, const std::string& value, Options* options,
     case Id::kDefaultDescription:
       options->upkeep.default_description = value;
       return true;
-    case Id::kAddDirs:
-      options->upkeep.add_dirs = true;
-      return true;
-    case Id::kSort:
-      options->upkeep.sort = true;
-      return true;
     case Id::kSortBy:
-      if (value == "name") {
-        options->upkeep.sort_by = SortKey::kName;
-      } else if (value == "ext") {
-        options->upkeep.sort_by = SortKey::kExtension;
-      } else if (value == "date") {
-        options->upkeep.sort_by = SortKey::kDate;
-      } else if (value == "size") {
-        options->upkeep.sort_by = SortKey::kSize;
-      } else {
+      if (!ReadSortKey(value, &options->upkeep.sort_by)) {
         *error = "--sort-by needs name, ext, date or size, not '" + value + "'";
         return false;
       }
       options->sort_by_given = true;
       return true;
-    case Id::kReverse:
-      options->upkeep.reverse = true;
-      options->sort_by_given = true;
-      return true;
-    case Id::kDupes:
-      options->upkeep.dupes = true;
-      return true;
-    case Id::kByContent:
-      options->upkeep.by_content = true;
-      return true;
-    case Id::kAreas:
-      options->has_areas = true;
-      options->areas_file = value;
-      return true;
-    case Id::kDir:
-      options->has_dir = true;
-      options->dir = value;
-      return true;
     case Id::kIgnore:
       options->upkeep.ignore.push_back(value);
       return true;
-    case Id::kJson:
-      options->upkeep.json = true;
-      return true;
-    case Id::kDizCharset:
-      options->has_diz_charset = true;
-      options->diz_charset = value;
+    default:
       return true;
   }
-  return false;
 }
 
 // The option called `name` after "--", or the one whose letter is `letter`;
