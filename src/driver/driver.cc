@@ -31,6 +31,90 @@ int UsageError(Reporter& reporter, const std::string& what) {
   return kExitFailed;
 }
 
+// The edits, applied to the list in one session: saved, or with -n shown
+// as a diff.
+int ApplyEdits(const Options& options, const std::string& list_file,
+               const std::vector<Edit>& edits, FileSystem& file_system,
+               Reporter& reporter) {
+  EditSession session(file_system, reporter);
+  session.set_indented(options.indented);
+  session.set_expected_edits(static_cast<int>(edits.size()));
+  if (!session.Open(list_file, options.wait_seconds, options.dry_run)) {
+    return kExitFailed;
+  }
+  for (const Edit& edit : edits) {
+    if (session.Apply(edit.command, edit.where) == EditOutcome::kRefused) {
+      return kExitFailed;
+    }
+  }
+  if (options.dry_run) {
+    // A save that would be refused is foreseen, with its message.
+    if (session.Changed() && !session.CheckSave()) return kExitFailed;
+    // What the save would write, as a patch against the list as it is.
+    if (session.Changed()) {
+      reporter.real_out() << UnifiedDiff(session.original_bytes(),
+                                         session.NewBytes(), list_file,
+                                         list_file);
+    }
+    reporter.real_out().Flush();
+    // The diff is the job of a dry run: one that cannot be shown failed.
+    if (reporter.real_out().Failed()) {
+      reporter.Error("standard output", "cannot be written: the diff is lost");
+      return kExitFailed;
+    }
+    return session.Changed() ? kExitWritten : kExitUnchanged;
+  }
+  switch (session.Save(options.backup)) {
+    case SaveStatus::kWritten:
+      return kExitWritten;
+    case SaveStatus::kUnchanged:
+      return kExitUnchanged;
+    case SaveStatus::kFailed:
+      break;
+  }
+  return kExitFailed;
+}
+
+// An edit run: the list file and the words after it (the first is word
+// `first`), checked, then the edits they or a commands file ask for.
+int RunEdits(const CommandLine& words, int first, const Options& options,
+             FileSystem& file_system, TextIn& in, Reporter& reporter) {
+  const int count = words.WordCount();
+  // An edit would leave it unread.
+  if (!options.upkeep_option.empty()) {
+    return UsageError(reporter, options.upkeep_option +
+                                    " is for whole-list upkeep: name what to "
+                                    "do (--check, --prune, --fix-case, "
+                                    "--add-new, --sort, --dupes)");
+  }
+  if (first > count) return UsageError(reporter, "no list file is named");
+  const std::string& list_file = words.Word(first);
+  std::vector<std::string> edit_words;
+  for (int n = first + 1; n <= count; ++n) edit_words.push_back(words.Word(n));
+  if (IsSwitchWord(list_file)) {
+    return UsageError(reporter, "'" + list_file +
+                                    "' is no list file: options begin with -");
+  }
+  // "fbrenew files.bbs -b ..." would otherwise add an entry named "-b".
+  // After "--" a name may begin with '-'.
+  if (!options.ended) {
+    std::string misplaced = OptionAfterListFile(edit_words);
+    if (!misplaced.empty()) return UsageError(reporter, misplaced);
+  }
+  std::vector<Edit> edits;
+  std::string usage;
+  switch (GatherEdits(options, list_file, edit_words, file_system, in,
+                      reporter, &edits, &usage)) {
+    case InputOutcome::kReady:
+      break;
+    case InputOutcome::kUsageError:
+      return UsageError(reporter, usage);
+    case InputOutcome::kFailed:
+      return kExitFailed;
+  }
+  return ApplyEdits(options, list_file, edits, file_system, reporter);
+}
+
 int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
         TextIn& in, Reporter& reporter) {
   CommandLine words = LocateCommandLine(arguments);
@@ -73,76 +157,7 @@ int Run(const std::vector<std::string>& arguments, FileSystem& file_system,
   if (options.Upkeep()) {
     return RunUpkeepCommand(words, first, options, file_system, in, reporter);
   }
-  // An edit would leave it unread.
-  if (!options.upkeep_option.empty()) {
-    return UsageError(reporter, options.upkeep_option +
-                                    " is for whole-list upkeep: name what to "
-                                    "do (--check, --prune, --fix-case, "
-                                    "--add-new, --sort, --dupes)");
-  }
-  if (first > count) return UsageError(reporter, "no list file is named");
-  const std::string& list_file = words.Word(first);
-  std::vector<std::string> edit_words;
-  for (int n = first + 1; n <= count; ++n) edit_words.push_back(words.Word(n));
-  if (IsSwitchWord(list_file)) {
-    return UsageError(reporter, "'" + list_file +
-                                    "' is no list file: options begin with -");
-  }
-  // "fbrenew files.bbs -b ..." would otherwise add an entry named "-b".
-  // After "--" a name may begin with '-'.
-  if (!options.ended) {
-    std::string misplaced = OptionAfterListFile(edit_words);
-    if (!misplaced.empty()) return UsageError(reporter, misplaced);
-  }
-
-  std::vector<Edit> edits;
-  switch (GatherEdits(options, list_file, edit_words, file_system, in,
-                      reporter, &edits, &usage)) {
-    case InputOutcome::kReady:
-      break;
-    case InputOutcome::kUsageError:
-      return UsageError(reporter, usage);
-    case InputOutcome::kFailed:
-      return kExitFailed;
-  }
-
-  EditSession session(file_system, reporter);
-  session.set_indented(options.indented);
-  session.set_expected_edits(static_cast<int>(edits.size()));
-  if (!session.Open(list_file, options.wait_seconds, options.dry_run)) {
-    return kExitFailed;
-  }
-  for (const Edit& edit : edits) {
-    if (session.Apply(edit.command, edit.where) == EditOutcome::kRefused) {
-      return kExitFailed;
-    }
-  }
-  if (options.dry_run) {
-    // A save that would be refused is foreseen, with its message.
-    if (session.Changed() && !session.CheckSave()) return kExitFailed;
-    // What the save would write, as a patch against the list as it is.
-    if (session.Changed()) {
-      reporter.real_out() << UnifiedDiff(session.original_bytes(),
-                                         session.NewBytes(), list_file,
-                                         list_file);
-    }
-    reporter.real_out().Flush();
-    // The diff is the job of a dry run: one that cannot be shown failed.
-    if (reporter.real_out().Failed()) {
-      reporter.Error("standard output", "cannot be written: the diff is lost");
-      return kExitFailed;
-    }
-    return session.Changed() ? kExitWritten : kExitUnchanged;
-  }
-  switch (session.Save(options.backup)) {
-    case SaveStatus::kWritten:
-      return kExitWritten;
-    case SaveStatus::kUnchanged:
-      return kExitUnchanged;
-    case SaveStatus::kFailed:
-      break;
-  }
-  return kExitFailed;
+  return RunEdits(words, first, options, file_system, in, reporter);
 }
 
 }  // namespace
