@@ -103,9 +103,12 @@ bool ParseAreasFile(const std::string& name, const std::string& bytes,
   return true;
 }
 
-int RunUpkeepCommand(const CommandLine& words, int first, const Options& options,
-                     FileSystem& file_system, TextIn& in, Reporter& reporter) {
-  // What belongs to an edit has no place here.
+namespace {
+
+// What is wrong with the options of an upkeep run, as a usage error: an
+// edit's option, or one that goes with an upkeep option not asked for.
+// "" when nothing is.
+std::string MisplacedOption(const Options& options) {
   const char* edit_option = options.has_commands_file       ? "-f"
                             : options.has_description_file ? "-d"
                             : options.has_diz              ? "--diz"
@@ -113,41 +116,41 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
                             : options.exact                ? "-x"
                                                            : nullptr;
   if (edit_option != nullptr) {
-    return UsageError(reporter, std::string(edit_option) +
-                                    " is for an edit, not for whole-list "
-                                    "upkeep");
+    return std::string(edit_option) +
+           " is for an edit, not for whole-list upkeep";
   }
   const UpkeepOptions& asked = options.upkeep;
   if (options.sort_by_given && !asked.sort) {
-    return UsageError(reporter, "--sort-by and --reverse go with --sort");
+    return "--sort-by and --reverse go with --sort";
   }
   if (asked.by_content && !asked.dupes) {
-    return UsageError(reporter, "--by-content goes with --dupes");
+    return "--by-content goes with --dupes";
   }
   if (!options.add_new_option.empty() && !asked.add_new) {
-    return UsageError(reporter,
-                      options.add_new_option + " goes with --add-new");
+    return options.add_new_option + " goes with --add-new";
   }
   if (asked.json && !asked.check && !asked.dupes) {
-    return UsageError(reporter, "--json goes with --check or --dupes");
+    return "--json goes with --check or --dupes";
   }
   // Standard output holds the JSON document alone.
   const bool changes =
       asked.prune || asked.fix_case || asked.add_new || asked.sort;
   if (asked.json && options.verbose) {
-    return UsageError(reporter,
-                      "--json writes one JSON document: not with -v's lines");
+    return "--json writes one JSON document: not with -v's lines";
   }
   if (asked.json && options.dry_run && changes) {
-    return UsageError(reporter,
-                      "--json writes one JSON document: not with -n's diff");
+    return "--json writes one JSON document: not with -n's diff";
   }
-  std::vector<Area> areas;
+  return "";
+}
+
+// The lists of the run, from word `first` on and from the areas file, in
+// `areas`. 0, or the status to end with (the reason said).
+int GatherAreas(const CommandLine& words, int first, const Options& options,
+                FileSystem& file_system, TextIn& in, Reporter& reporter,
+                std::vector<Area>* areas) {
   for (int n = first; n <= words.WordCount(); ++n) {
     const std::string& list = words.Word(n);
-    if (list.empty()) {
-      return UsageError(reporter, "argument " + std::to_string(n) + " is empty");
-    }
     if (!options.ended && IsOptionWord(list)) {
       return UsageError(reporter, "'" + list +
                                       "' is an option: options go before the "
@@ -157,9 +160,11 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
       return UsageError(reporter, "'" + list +
                                       "' is no list file: options begin with -");
     }
-    areas.push_back({list, ""});
+    areas->push_back({list, ""});
   }
   if (options.has_areas) {
+    const std::string shown =
+        options.areas_file == "-" ? "standard input" : options.areas_file;
     std::string bytes;
     bool more = false;
     if (!ReadAtMost(options.areas_file, kMaxAreasFileBytes, file_system, in,
@@ -167,29 +172,38 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
       return 2;
     }
     if (more) {
-      reporter.Error(options.areas_file == "-" ? "standard input"
-                                               : options.areas_file,
-                     "larger than an areas file can be (" +
-                         std::to_string(kMaxAreasFileBytes) + " bytes)");
+      reporter.Error(shown, "larger than an areas file can be (" +
+                                std::to_string(kMaxAreasFileBytes) + " bytes)");
       return 2;
     }
     std::string error;
-    if (!ParseAreasFile(options.areas_file == "-" ? "standard input"
-                                                  : options.areas_file,
-                        bytes, &areas, &error)) {
+    if (!ParseAreasFile(shown, bytes, areas, &error)) {
       reporter.Error("usage", error);
       return 2;
     }
   }
-  if (areas.empty()) return UsageError(reporter, "no list file is named");
+  if (areas->empty()) return UsageError(reporter, "no list file is named");
   if (options.has_dir) {
-    if (areas.size() != 1) {
+    if (areas->size() != 1) {
       return UsageError(reporter, "--dir names the directory of one list only");
     }
-    areas[0].directory = options.dir;
+    (*areas)[0].directory = options.dir;
   }
+  return 0;
+}
 
-  UpkeepOptions upkeep = asked;
+}  // namespace
+
+int RunUpkeepCommand(const CommandLine& words, int first, const Options& options,
+                     FileSystem& file_system, TextIn& in, Reporter& reporter) {
+  const std::string misplaced = MisplacedOption(options);
+  if (!misplaced.empty()) return UsageError(reporter, misplaced);
+  std::vector<Area> areas;
+  if (int status = GatherAreas(words, first, options, file_system, in,
+                               reporter, &areas)) {
+    return status;
+  }
+  UpkeepOptions upkeep = options.upkeep;
   upkeep.dry_run = options.dry_run;
   upkeep.backup = options.backup;
   upkeep.indented = options.indented;
@@ -203,7 +217,7 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
   }
   // Nothing but the document on standard output: the console text that an
   // edit writes there goes too.
-  if (asked.json) reporter.set_quiet(true);
+  if (upkeep.json) reporter.set_quiet(true);
   ArchiveDescriptions descriptions(DizCharset(options), upkeep.charset);
   return RunUpkeep(areas, upkeep, file_system, reporter, &descriptions);
 }
