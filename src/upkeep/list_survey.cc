@@ -131,109 +131,142 @@ bool Survey::Clean() const {
          unlisted.empty();
 }
 
-Survey SurveyList(TextCollection& list, std::vector<DirectoryEntry> files,
-                  const SurveyOptions& options) {
-  Survey survey;
-  survey.files = std::move(files);
-  const std::size_t file_count = survey.files.size();
-  // Folded once: every later lookup and comparison uses these.
-  std::vector<std::string> folded_files(file_count);
-  NameChains files_by_name(file_count);
-  const NotCounted not_counted(options);
-  survey.counted.resize(file_count);
-  for (std::size_t i = 0; i < file_count; ++i) {
-    folded_files[i] = FoldedName(survey.files[i].name);
-    survey.counted[i] = !not_counted(survey.files[i], folded_files[i]);
-    files_by_name.Add(folded_files[i], static_cast<int>(i));
-  }
-  std::vector<bool> named(file_count, false);
+namespace {
 
-  const int count = list.ItemCount();
-  // The folded names of the files' entries, by entry; reserved whole, so
-  // that the chains' views into them stay good.
-  std::vector<std::string> folded_entries;
-  folded_entries.reserve(static_cast<std::size_t>(count));
-  std::vector<int> entry_lines;  // index into survey.lines, by entry
-  entry_lines.reserve(static_cast<std::size_t>(count));
-  NameChains entries_by_name(static_cast<std::size_t>(count));
-  survey.lines.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const char* text = LineAt(list, i);
-    if (KindOf(text) != LineKind::kEntry) continue;
-    SurveyedLine line;
-    line.line = i;
-    EntryName entry = ParseEntryName(text);
-    line.name = options.to_directory != nullptr
-                    ? options.to_directory->Convert(entry.name, nullptr)
-                    : std::move(entry.name);
-    std::string folded = FoldedName(line.name);
-    const int first = files_by_name.First(folded);
-    if (first >= 0) {
-      // The file of the very name, else the first in other case.
-      line.file = first;
-      line.other_case = true;
-      for (int file = first; file >= 0; file = files_by_name.Next(file)) {
-        if (survey.files[static_cast<std::size_t>(file)].name == line.name) {
-          line.file = file;
-          line.other_case = false;
-          break;
-        }
-      }
+// One survey, step by step: the directory's names indexed, each entry line
+// held against them, then what the whole list says (names listed twice,
+// files no entry names).
+class Surveyor {
+ public:
+  Surveyor(std::vector<DirectoryEntry> files, int line_count,
+           const SurveyOptions& options)
+      : options_(options),
+        files_by_name_(files.size()),
+        entries_by_name_(static_cast<std::size_t>(line_count)) {
+    survey_.files = std::move(files);
+    const std::size_t count = survey_.files.size();
+    // Folded once: every later lookup and comparison uses these.
+    folded_files_.resize(count);
+    survey_.counted.resize(count);
+    named_.assign(count, false);
+    const NotCounted not_counted(options);
+    for (std::size_t i = 0; i < count; ++i) {
+      folded_files_[i] = FoldedName(survey_.files[i].name);
+      survey_.counted[i] = !not_counted(survey_.files[i], folded_files_[i]);
+      files_by_name_.Add(folded_files_[i], static_cast<int>(i));
     }
-    // A line that begins with a tab is a text line with no name at all: a
-    // comment or a description set off by a tab, never a file's entry.
-    line.file_entry =
-        !line.name.empty() &&
-        (line.file >= 0 || entry.quoted || entry.spread ||
-         HasExtension(line.name) || ColumnAfterName(text, entry));
-    const int index = static_cast<int>(survey.lines.size());
-    if (!line.file_entry) {
-      line.text = options.to_directory != nullptr
-                      ? options.to_directory->Convert(text, nullptr)
-                      : std::string(text);
-      survey.not_entries.push_back(index);
-    } else {
-      if (line.file < 0) survey.missing.push_back(index);
-      if (line.other_case) survey.other_case.push_back(index);
-      for (int file = first; file >= 0; file = files_by_name.Next(file)) {
-        named[static_cast<std::size_t>(file)] = true;
-      }
-      folded_entries.push_back(std::move(folded));
-      entries_by_name.Add(folded_entries.back(),
-                          static_cast<int>(entry_lines.size()));
-      entry_lines.push_back(index);
-    }
-    survey.lines.push_back(std::move(line));
+    // Reserved whole, so that the chains' views into them stay good.
+    folded_entries_.reserve(static_cast<std::size_t>(line_count));
+    entry_lines_.reserve(static_cast<std::size_t>(line_count));
+    survey_.lines.reserve(static_cast<std::size_t>(line_count));
   }
 
+  // Holds line `index` of the list, `text`, against the directory.
+  void EntryLine(int index, const char* text);
+
+  Survey Finish();
+
+ private:
+  const SurveyOptions& options_;
+  Survey survey_;
+  std::vector<std::string> folded_files_;
+  NameChains files_by_name_;
+  std::vector<bool> named_;  // by file: some entry names it
+  // The files' entries: their folded names, and their places in lines.
+  std::vector<std::string> folded_entries_;
+  std::vector<int> entry_lines_;
+  NameChains entries_by_name_;
+};
+
+void Surveyor::EntryLine(int index, const char* text) {
+  SurveyedLine line;
+  line.line = index;
+  EntryName entry = ParseEntryName(text);
+  line.name = options_.to_directory != nullptr
+                  ? options_.to_directory->Convert(entry.name, nullptr)
+                  : std::move(entry.name);
+  std::string folded = FoldedName(line.name);
+  const int first = files_by_name_.First(folded);
+  if (first >= 0) {
+    // The file of the very name, else the first in other case.
+    line.file = first;
+    line.other_case = true;
+    for (int file = first; file >= 0; file = files_by_name_.Next(file)) {
+      if (survey_.files[static_cast<std::size_t>(file)].name == line.name) {
+        line.file = file;
+        line.other_case = false;
+        break;
+      }
+    }
+  }
+  // A line that begins with a tab is a text line with no name at all: a
+  // comment or a description set off by a tab, never a file's entry.
+  line.file_entry =
+      !line.name.empty() &&
+      (line.file >= 0 || entry.quoted || entry.spread ||
+       HasExtension(line.name) || ColumnAfterName(text, entry));
+  const int at = static_cast<int>(survey_.lines.size());
+  if (!line.file_entry) {
+    line.text = options_.to_directory != nullptr
+                    ? options_.to_directory->Convert(text, nullptr)
+                    : std::string(text);
+    survey_.not_entries.push_back(at);
+  } else {
+    if (line.file < 0) survey_.missing.push_back(at);
+    if (line.other_case) survey_.other_case.push_back(at);
+    for (int file = first; file >= 0; file = files_by_name_.Next(file)) {
+      named_[static_cast<std::size_t>(file)] = true;
+    }
+    folded_entries_.push_back(std::move(folded));
+    entries_by_name_.Add(folded_entries_.back(),
+                         static_cast<int>(entry_lines_.size()));
+    entry_lines_.push_back(at);
+  }
+  survey_.lines.push_back(std::move(line));
+}
+
+Survey Surveyor::Finish() {
   // Each name listed more than once, from its first entry on: in the
   // list's order, as the entries are.
-  for (std::size_t e = 0; e < entry_lines.size(); ++e) {
+  for (std::size_t e = 0; e < entry_lines_.size(); ++e) {
     const int head = static_cast<int>(e);
-    if (entries_by_name.First(folded_entries[e]) != head ||
-        entries_by_name.Next(head) < 0) {
+    if (entries_by_name_.First(folded_entries_[e]) != head ||
+        entries_by_name_.Next(head) < 0) {
       continue;
     }
     std::vector<int> group;
-    for (int at = head; at >= 0; at = entries_by_name.Next(at)) {
-      group.push_back(entry_lines[static_cast<std::size_t>(at)]);
+    for (int at = head; at >= 0; at = entries_by_name_.Next(at)) {
+      group.push_back(entry_lines_[static_cast<std::size_t>(at)]);
     }
-    survey.duplicates.push_back(std::move(group));
+    survey_.duplicates.push_back(std::move(group));
   }
-  for (std::size_t i = 0; i < file_count; ++i) {
-    if (survey.counted[i] && !named[i]) {
-      survey.unlisted.push_back(static_cast<int>(i));
+  for (std::size_t i = 0; i < survey_.files.size(); ++i) {
+    if (survey_.counted[i] && !named_[i]) {
+      survey_.unlisted.push_back(static_cast<int>(i));
     }
   }
-  std::sort(survey.unlisted.begin(), survey.unlisted.end(),
+  std::sort(survey_.unlisted.begin(), survey_.unlisted.end(),
             [&](int a, int b) {
-              const std::string& fx = folded_files[static_cast<std::size_t>(a)];
-              const std::string& fy = folded_files[static_cast<std::size_t>(b)];
+              const std::string& fx = folded_files_[static_cast<std::size_t>(a)];
+              const std::string& fy = folded_files_[static_cast<std::size_t>(b)];
               if (fx != fy) return fx < fy;
-              return survey.files[static_cast<std::size_t>(a)].name <
-                     survey.files[static_cast<std::size_t>(b)].name;
+              return survey_.files[static_cast<std::size_t>(a)].name <
+                     survey_.files[static_cast<std::size_t>(b)].name;
             });
-  return survey;
+  return std::move(survey_);
+}
+
+}  // namespace
+
+Survey SurveyList(TextCollection& list, std::vector<DirectoryEntry> files,
+                  const SurveyOptions& options) {
+  const int count = list.ItemCount();
+  Surveyor surveyor(std::move(files), count, options);
+  for (int i = 0; i < count; ++i) {
+    const char* text = LineAt(list, i);
+    if (KindOf(text) == LineKind::kEntry) surveyor.EntryLine(i, text);
+  }
+  return surveyor.Finish();
 }
 
 }  // namespace fbrenew
