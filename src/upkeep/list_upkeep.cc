@@ -77,6 +77,121 @@ int FixCase(TextCollection& list, const Survey& survey,
   return count;
 }
 
+namespace {
+
+// The order of entries that --sort gives: by `key`, ascending or, with
+// `reverse`, descending; entries of files not there last by date or size.
+class EntryOrder {
+ public:
+  EntryOrder(const Survey& survey, SortKey key, bool reverse)
+      : survey_(survey), key_(key), reverse_(reverse) {}
+
+  bool operator()(const SurveyedLine* a, const SurveyedLine* b) const {
+    switch (key_) {
+      case SortKey::kName:
+        return Names(a, b);
+      case SortKey::kExtension: {
+        std::string ea = Extension(FoldedName(a->name));
+        std::string eb = Extension(FoldedName(b->name));
+        if (ea != eb) return Ordered(ea < eb, false);
+        return Names(a, b);
+      }
+      case SortKey::kDate:
+      case SortKey::kSize: {
+        const DirectoryEntry* fa = File(a);
+        const DirectoryEntry* fb = File(b);
+        // Files not there go last, whichever way the rest is sorted.
+        if ((fa == nullptr) != (fb == nullptr)) return fb == nullptr;
+        if (fa == nullptr) return false;
+        auto va = key_ == SortKey::kDate ? fa->modified
+                                         : static_cast<std::int64_t>(fa->size);
+        auto vb = key_ == SortKey::kDate ? fb->modified
+                                         : static_cast<std::int64_t>(fb->size);
+        return Ordered(va < vb, va == vb);
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool Ordered(bool smaller, bool equal) const {
+    if (equal) return false;
+    return reverse_ ? !smaller : smaller;
+  }
+  bool Names(const SurveyedLine* a, const SurveyedLine* b) const {
+    std::string na = FoldedName(a->name);
+    std::string nb = FoldedName(b->name);
+    return Ordered(na < nb, na == nb);
+  }
+  const DirectoryEntry* File(const SurveyedLine* line) const {
+    return line->file >= 0 ? &survey_.files[static_cast<std::size_t>(line->file)]
+                           : nullptr;
+  }
+
+  const Survey& survey_;
+  SortKey key_;
+  bool reverse_;
+};
+
+// Sorts the entries of the group of lines `start` .. `end` - 1 among the
+// lines that stay. True when the order changed.
+bool SortGroup(TextCollection& list, int start, int end,
+               const std::map<int, const SurveyedLine*>& by_line,
+               const EntryOrder& order) {
+  // The group as blocks: an entry with its lines, or a line that stays.
+  struct Block {
+    int first;
+    int end;
+    const SurveyedLine* entry;  // null: a line that stays where it is
+  };
+  std::vector<Block> blocks;
+  for (int i = start; i < end;) {
+    auto found = by_line.find(i);
+    if (found == by_line.end()) {
+      blocks.push_back({i, i + 1, nullptr});
+      ++i;
+      continue;
+    }
+    // An indented line is the entry's even without -i: left behind, it
+    // would end up describing the entry sorted in above it.
+    int block_end = EntryLinesEnd(list, i + 1, end, EntryLines::kIndented);
+    blocks.push_back({i, block_end, found->second});
+    i = block_end;
+  }
+  std::vector<Block> entries;
+  for (const Block& block : blocks) {
+    if (block.entry != nullptr) entries.push_back(block);
+  }
+  std::vector<Block> sorted = entries;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const Block& a, const Block& b) {
+                     return order(a.entry, b.entry);
+                   });
+  bool same = true;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    same = same && sorted[i].first == entries[i].first;
+  }
+  if (same) return false;
+  // The lines in their new order: the lines that stay in their places
+  // among the blocks, the entries' blocks in sorted order.
+  std::vector<OwnedLine> taken;
+  for (int i = start; i < end; ++i) {
+    taken.push_back(list.ReplaceLine(i, OwnedLine()));
+  }
+  int at = start;
+  std::size_t next = 0;
+  for (const Block& block : blocks) {
+    const Block& source = block.entry != nullptr ? sorted[next++] : block;
+    for (int i = source.first; i < source.end; ++i) {
+      list.ReplaceLine(at++,
+                       std::move(taken[static_cast<std::size_t>(i - start)]));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int SortGroups(TextCollection& list, const Survey& survey, SortKey key,
                bool reverse, bool indented) {
   // What each entry line sorts by.
@@ -84,96 +199,13 @@ int SortGroups(TextCollection& list, const Survey& survey, SortKey key,
   for (const SurveyedLine& line : survey.lines) {
     if (line.file_entry) by_line[line.line] = &line;
   }
-  auto less = [&](const SurveyedLine* a, const SurveyedLine* b) {
-    const DirectoryEntry* fa =
-        a->file >= 0 ? &survey.files[static_cast<std::size_t>(a->file)] : nullptr;
-    const DirectoryEntry* fb =
-        b->file >= 0 ? &survey.files[static_cast<std::size_t>(b->file)] : nullptr;
-    std::string na = FoldedName(a->name);
-    std::string nb = FoldedName(b->name);
-    auto ordered = [&](bool smaller, bool equal) {
-      if (!equal) return reverse ? !smaller : smaller;
-      return false;
-    };
-    switch (key) {
-      case SortKey::kName:
-        return ordered(na < nb, na == nb);
-      case SortKey::kExtension: {
-        std::string ea = Extension(na);
-        std::string eb = Extension(nb);
-        if (ea != eb) return ordered(ea < eb, false);
-        return ordered(na < nb, na == nb);
-      }
-      case SortKey::kDate:
-      case SortKey::kSize: {
-        // Files not there go last, whichever way the rest is sorted.
-        if ((fa == nullptr) != (fb == nullptr)) return fb == nullptr;
-        if (fa == nullptr) return false;
-        auto va = key == SortKey::kDate ? fa->modified
-                                        : static_cast<std::int64_t>(fa->size);
-        auto vb = key == SortKey::kDate ? fb->modified
-                                        : static_cast<std::int64_t>(fb->size);
-        return ordered(va < vb, va == vb);
-      }
-    }
-    return false;
-  };
-
+  const EntryOrder order(survey, key, reverse);
   int changed = 0;
   for (int from = 0;;) {
     GroupRange group = FindGroup(list, from, indented);
     if (group.start >= list.ItemCount()) break;
     from = group.end;
-    // The group as blocks: an entry with its lines, or a line that stays.
-    struct Block {
-      int first;
-      int end;
-      const SurveyedLine* entry;  // null: a line that stays where it is
-    };
-    std::vector<Block> blocks;
-    for (int i = group.start; i < group.end;) {
-      auto found = by_line.find(i);
-      if (found == by_line.end()) {
-        blocks.push_back({i, i + 1, nullptr});
-        ++i;
-        continue;
-      }
-      // An indented line is the entry's even without -i: left behind, it
-      // would end up describing the entry sorted in above it.
-      int end = EntryLinesEnd(list, i + 1, group.end, EntryLines::kIndented);
-      blocks.push_back({i, end, found->second});
-      i = end;
-    }
-    std::vector<Block> entries;
-    for (const Block& block : blocks) {
-      if (block.entry != nullptr) entries.push_back(block);
-    }
-    std::vector<Block> sorted = entries;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](const Block& a, const Block& b) {
-                       return less(a.entry, b.entry);
-                     });
-    bool same = true;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-      same = same && sorted[i].first == entries[i].first;
-    }
-    if (same) continue;
-    // The lines in their new order: the lines that stay in their places
-    // among the blocks, the entries' blocks in sorted order.
-    std::vector<OwnedLine> taken;
-    for (int i = group.start; i < group.end; ++i) {
-      taken.push_back(list.ReplaceLine(i, OwnedLine()));
-    }
-    int at = group.start;
-    std::size_t next = 0;
-    for (const Block& block : blocks) {
-      const Block& source = block.entry != nullptr ? sorted[next++] : block;
-      for (int i = source.first; i < source.end; ++i) {
-        list.ReplaceLine(
-            at++, std::move(taken[static_cast<std::size_t>(i - group.start)]));
-      }
-    }
-    ++changed;
+    if (SortGroup(list, group.start, group.end, by_line, order)) ++changed;
   }
   return changed;
 }
