@@ -185,7 +185,8 @@ class ListBoundsGuard {
 
 // Reads the whole file into one buffer and takes its lines where they lie.
 // On failure, load_error_ says why and the caller discards what was read.
-bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
+bool OptionCollection::ReadFileBytes(ReadableFile& file, char** read,
+                                     std::size_t* read_size, bool* stopped) {
   if (file.SizeHint() > kMaxListBytes) {
     load_error_ = TooLarge(file.SizeHint());
     return false;
@@ -200,7 +201,7 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
   char* bytes = static_cast<char*>(HeapAllocate(capacity, HeapSite::kFileBuffer));
   HeapPrefault(bytes, capacity);
   std::size_t size = 0;
-  bool stopped = false;
+  *stopped = false;
   for (;;) {
     if (size + 1 == capacity) {
       // The file grew since it was opened.
@@ -232,13 +233,23 @@ bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
     }
     if (count == 0) break;
     size += static_cast<std::size_t>(count);
-    // What was read is no list: the split of it below says why.
+    // What was read is no list: the split of it says why.
     if (guarded && guard.Exceeded(bytes + size - count,
                                   static_cast<std::size_t>(count))) {
-      stopped = true;
+      *stopped = true;
       break;
     }
   }
+  *read = bytes;
+  *read_size = size;
+  return true;
+}
+
+bool OptionCollection::ReadBytes(ReadableFile& file, std::string* original) {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  bool stopped = false;
+  if (!ReadFileBytes(file, &bytes, &size, &stopped)) return false;
   buffer_ = bytes;
   buffer_size_ = size + 1;
   if (original != nullptr) original->assign(bytes, size);

@@ -110,6 +110,12 @@ class OptionCollection : public TextCollection {
  private:
   void FailLoad(LoadStatus status, std::string reason);
   bool ReadBytes(ReadableFile& file, std::string* original);
+  // The file's bytes, in a heap block of `*size` + 1 bytes at least (for
+  // the split's NUL): false with load_error_ set when it is too large or
+  // cannot be read. `*stopped`: the read stopped early at bytes that are
+  // no list.
+  bool ReadFileBytes(ReadableFile& file, char** bytes, std::size_t* size,
+                     bool* stopped);
   void ReleaseBuffer();
   bool InBuffer(Item item) const;
   // A loaded line's key is read from the buffer eight bytes at once.
