@@ -405,6 +405,27 @@ void OptionCollection::SplitUntouched(int first, int last) {
   }
 }
 
+// Joins the untouched lines `*first` .. `run_end` - 1 in place, as far as
+// their line ends allow: the joined bytes' length, `*first` moved to the
+// last line joined (noted in `joined`); or 0, nothing joined, and
+// `*join_from` past the line whose end stopped it.
+std::size_t OptionCollection::JoinRun(int* first, int run_end, int* join_from,
+                                      std::vector<UntouchedRun>* joined) {
+  // The run's last line that is not empty ends the joined bytes.
+  int last = run_end - 1;
+  while (last > *first && RawItem(last) == nullptr) --last;
+  if (last == *first) return 0;
+  int odd = 0;
+  std::size_t length = JoinUntouched(*first, last, &odd);
+  if (length == 0) {
+    *join_from = odd + 1;
+    return 0;
+  }
+  joined->push_back({*first, last});
+  *first = last;
+  return length;
+}
+
 // The file's bytes as pieces to be written as they are. Runs of lines that
 // stand in the loaded buffer one after the other, with nothing between them
 // but the CR LF pairs of their line ends, are one piece: the NUL that split
@@ -449,22 +470,10 @@ void OptionCollection::GatherPieces(std::vector<ByteSpan>* pieces,
     if (i > 0) ++owed;
     char* text = static_cast<char*>(ItemAt(i));
     if (text == nullptr) continue;
-    std::size_t length = 0;
     int run_end = i < head_end ? head_end : i >= tail_first ? count : i + 1;
+    std::size_t length = 0;
     if (run_end - i > 1 && i >= join_from) {
-      // The run's last line that is not empty ends the joined bytes.
-      int last = run_end - 1;
-      while (last > i && RawItem(last) == nullptr) --last;
-      if (last > i) {
-        int odd = 0;
-        length = JoinUntouched(i, last, &odd);
-        if (length != 0) {
-          joined->push_back({i, last});
-          i = last;
-        } else {
-          join_from = odd + 1;
-        }
-      }
+      length = JoinRun(&i, run_end, &join_from, joined);
     }
     if (length == 0) length = std::strlen(text);
     if (start != nullptr && InBuffer(text) &&

@@ -129,6 +129,8 @@ class OptionCollection : public TextCollection {
   };
   std::size_t JoinUntouched(int first, int last, int* odd);
   void SplitUntouched(int first, int last);
+  std::size_t JoinRun(int* first, int run_end, int* join_from,
+                      std::vector<UntouchedRun>* joined);
   void GatherPieces(std::vector<ByteSpan>* pieces,
                     std::vector<char*>* restored,
                     std::vector<UntouchedRun>* joined);
