@@ -405,6 +405,13 @@ TEST(E2eDailyUse, TheBackupKeepsTheCaseOfTheExtension) {
 // unread beyond that, before the list is touched: a wrong file named by
 // mistake (a nodelist, a disk image) is not read whole into memory.
 TEST(E2eDailyUse, CommandsAndAreasFilesAreBounded) {
+  // What the program needs beside the bytes it reads (a sanitized one,
+  // its shadow memory too).
+#ifdef FBRENEW_TEST_SANITIZED
+  const long kSlackKib = 96 * 1024;
+#else
+  const long kSlackKib = 16 * 1024;
+#endif
   struct Case {
     const char* option;
     std::size_t limit;
@@ -427,7 +434,7 @@ TEST(E2eDailyUse, CommandsAndAreasFilesAreBounded) {
     EXPECT_EQ("fbrenew: big.txt: larger than " + std::string(c.what) +
                   " can be (" + std::to_string(c.limit) + " bytes)\n",
               run.err);
-    EXPECT_LT(run.max_rss_kib, static_cast<long>(2 * c.limit / 1024) + 16 * 1024);
+    EXPECT_LT(run.max_rss_kib, static_cast<long>(2 * c.limit / 1024) + kSlackKib);
     EXPECT_EQ("A.ZIP a\r\n", ReadFileBytes(dir.File("files.bbs")));
   }
 }

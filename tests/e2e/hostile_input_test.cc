@@ -135,8 +135,11 @@ TEST(E2eHostileInput, ALargeFileThatIsNoListStopsTheReadingEarly) {
     }
     RunOptions options;
     // The list's memory would be its size if it were read whole. (Wine
-    // itself cannot start under such a limit.)
+    // itself cannot start under such a limit, nor can a sanitized program,
+    // which reserves terabytes of address space.)
+#ifndef FBRENEW_TEST_SANITIZED
     if (!TestingWindowsBuild()) options.limits = {{RLIMIT_AS, 160ull << 20}};
+#endif
     RunResult result =
         RunProgram({"files.bbs", "/", "N.ZIP", "n"}, dir.path(), options);
     EXPECT_EQ(2, result.status);
