@@ -94,11 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(fbrenew::IsUtf8(line));
   }
 
-  // The input as a commands file: words without blanks or line ends.
+  // The input as a commands file: each line has words, or an error and
+  // none; no word holds a line end or a quote, and a blank or a tab only
+  // where the line had quotes.
   for (const fbrenew::CommandsFileLine& line : fbrenew::SplitCommandsFile(bytes)) {
-    Require(!line.words.empty());
+    Require(line.error.empty() != line.words.empty());
     for (const std::string& word : line.words) {
-      Require(!word.empty() && word.find_first_of(" \n") == std::string::npos);
+      Require(word.find_first_of("\n\"") == std::string::npos);
+      Require(!word.empty() || bytes.find('"') != std::string::npos);
+      Require(word.find_first_of(" \t") == std::string::npos ||
+              bytes.find('"') != std::string::npos);
     }
   }
   return 0;
