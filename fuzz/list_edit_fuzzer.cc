@@ -1,7 +1,8 @@
 // Fuzzes the editing operations on fuzzed lists and checks what each may do
 // to the list:
-// - replace: the first line that begins with the old name (a-z folded) is
-//   the entry line now, and the continuation lines right below it are gone;
+// - replace: the first line that begins with the old name (a-z folded; a
+//   name with a blank in quotes first) is the entry line now, and the
+//   continuation lines right below it are gone;
 //   with no such line, the entry line is added and nothing else changes;
 // - remove: that line and the continuation lines right below it are gone;
 //   with no such line, nothing changes;
@@ -144,11 +145,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (list.clean() == changed) Fail(operation, "clean flag and outcome differ");
 
   if (operation == kReplace || operation == kRemove) {
-    std::size_t i = 0;
+    // A name with a blank or a tab is looked for first as a list writes
+    // it, in quotes.
+    auto first_beginning = [&](const std::string& prefix) {
+      std::size_t at = 0;
+      while (at < before.size() && !BeginsWith(before[at], prefix)) ++at;
+      return at;
+    };
+    std::size_t i = before.size();
     if (!old_name.empty()) {
-      while (i < before.size() && !BeginsWith(before[i], old_name)) ++i;
-    } else {
-      i = before.size();
+      if (old_name.find_first_of(" \t") != std::string::npos) {
+        i = first_beginning("\"" + old_name);
+      }
+      if (i == before.size()) i = first_beginning(old_name);
     }
     if (i == before.size()) {
       if (operation == kRemove || old_name.empty()) {
