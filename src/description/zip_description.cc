@@ -40,7 +40,7 @@ std::uint64_t Little(const unsigned char* bytes, int count) {
   return value;
 }
 
-// The names of the compression methods the ZIP specification lists, for
+// The names of the ZIP format's compression methods (PKWARE's APPNOTE), for
 // the message about a member this reader cannot decompress.
 std::string MethodName(std::uint16_t method) {
   switch (method) {
