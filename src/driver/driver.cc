@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "charset/charset.h"
 #include "driver/command_line.h"
 #include "driver/console.h"
 #include "driver/edit_input.h"
@@ -38,6 +39,8 @@ int ApplyEdits(const Options& options, const std::string& list_file,
                Reporter& reporter) {
   EditSession session(file_system, reporter);
   session.set_indented(options.indented);
+  session.set_utf8(SameCharset(
+      options.has_charset ? options.charset : DefaultListCharset(), "utf-8"));
   session.set_expected_edits(static_cast<int>(edits.size()));
   if (!session.Open(list_file, options.wait_seconds, options.dry_run)) {
     return kExitFailed;

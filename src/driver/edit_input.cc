@@ -53,13 +53,18 @@ void Warn(Reporter& err, const std::string& where, const std::string& text) {
   err.Warning(where, text);
 }
 
+}  // namespace
+
 void WarnReplaced(Reporter& err, const std::string& where, int count,
                   const std::string& charset) {
   if (count == 0) return;
-  Warn(err, where,
-       std::to_string(count) + (count == 1 ? " character" : " characters") +
-           " not in " + charset + " written as '?'");
+  err.Warning(where, std::to_string(count) +
+                         (count == 1 ? " character" : " characters") +
+                         " not in " + charset + " written as '?'");
 }
+
+namespace {
+
 
 bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
                       TextIn& in, Reporter& err, std::vector<Edit>* edits) {
@@ -193,6 +198,21 @@ std::string DizCharset(const Options& options) {
     return options.charset;
   }
   return "cp437";
+}
+
+DescriptionText CleanDiz(const std::string& raw, const std::string& diz_charset,
+                         CharsetConverter* to_list, int* replaced) {
+  DescriptionText text = CleanDescriptionText(
+      raw, SameCharset(diz_charset, "utf-8") ? TextEncoding::kUtf8
+                                             : TextEncoding::kSingleByte);
+  if (to_list != nullptr) {
+    for (std::string& line : text.lines) {
+      int line_replaced = 0;
+      line = to_list->Convert(line, &line_replaced);
+      *replaced += line_replaced;
+    }
+  }
+  return text;
 }
 
 namespace {
@@ -332,17 +352,14 @@ class EditGatherer {
     std::string raw;
     if (!ReadDiz(options_.diz_archive, err_, &raw)) return InputOutcome::kFailed;
     const std::string diz_charset = DizCharset(options_);
-    *text = CleanDescriptionText(raw, SameCharset(diz_charset, "utf-8")
-                                          ? TextEncoding::kUtf8
-                                          : TextEncoding::kSingleByte);
+    std::unique_ptr<CharsetConverter> to_list;
     if (options_.has_charset && !SameCharset(diz_charset, options_.charset)) {
-      Recoder diz;
-      if (!diz.Open(diz_charset, options_.charset, error)) {
-        return InputOutcome::kUsageError;
-      }
-      for (std::string& line : text->lines) diz.Convert(&line);
-      WarnReplaced(err_, list_file_, diz.replaced(), options_.charset);
+      to_list = CharsetConverter::Open(diz_charset, options_.charset, error);
+      if (to_list == nullptr) return InputOutcome::kUsageError;
     }
+    int replaced = 0;
+    *text = CleanDiz(raw, diz_charset, to_list.get(), &replaced);
+    WarnReplaced(err_, list_file_, replaced, options_.charset);
     return InputOutcome::kReady;
   }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "charset/charset.h"
+#include "description/description_text.h"
 #include "driver/options.h"
 #include "filesystem/file_system.h"
 #include "session/edit_command.h"
@@ -44,6 +46,18 @@ enum class InputOutcome {
 // own where -C names a DOS code page, as a DIZ of a Russian area is CP866;
 // else CP437, by convention.
 std::string DizCharset(const Options& options);
+
+// Says on `err` that `count` characters (none: nothing is said) were not in
+// `charset` and became '?'.
+void WarnReplaced(Reporter& err, const std::string& where, int count,
+                  const std::string& charset);
+
+// A FILE_ID.DIZ's raw text, cleaned in its own character set `diz_charset`
+// (so that lengths, tab stops and control codes are those of its
+// characters), then brought into the list's through `to_list` (null: kept as
+// it is). Adds to *replaced the characters that became '?'.
+DescriptionText CleanDiz(const std::string& raw, const std::string& diz_charset,
+                         CharsetConverter* to_list, int* replaced);
 
 // Gathers the edits of a run on `list_file`: `edit_words` (the words after
 // it) or, with -f, the commands file; then the description and the

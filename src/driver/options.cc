@@ -107,7 +107,7 @@ const KnownOption kOptions[] = {
 };
 
 // The options that shape whole-list upkeep but ask for none of it, and
-// those among them that shape --add-new.
+// those that shape --add-new (--diz-charset also shapes an edit's --diz).
 bool ShapesUpkeep(Id id) {
   return id == Id::kPlace || id == Id::kDefaultDescription ||
          id == Id::kAddDirs || id == Id::kSortBy || id == Id::kReverse ||
@@ -116,7 +116,7 @@ bool ShapesUpkeep(Id id) {
 }
 bool ShapesAddNew(Id id) {
   return id == Id::kPlace || id == Id::kDefaultDescription ||
-         id == Id::kAddDirs;
+         id == Id::kAddDirs || id == Id::kDizCharset;
 }
 
 bool ReadSortKey(const std::string& value, SortKey* key) {

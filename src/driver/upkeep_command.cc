@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charset/charset.h"
@@ -25,28 +26,28 @@ int UsageError(Reporter& reporter, const std::string& what) {
 }
 
 // The FILE_ID.DIZ of archives in download areas, read by one reader for
-// the whole run, each within its budget, and brought into the list's
+// the whole run, each within its budget, cleaned and brought into the list's
 // character set as --diz does. A file that is no archive, or one without a
 // description, simply has none.
 class ArchiveDescriptions : public DescriptionSource {
  public:
+  // `to_list` converts from the DIZ's character set `diz_charset` into the
+  // list's (null: none needed).
   ArchiveDescriptions(const std::string& diz_charset,
-                      const std::string& list_charset)
-      : reader_(DescriptionReader::Open()) {
-    std::string error;
-    if (!list_charset.empty() && !SameCharset(diz_charset, list_charset)) {
-      convert_ = CharsetConverter::Open(diz_charset, list_charset, &error);
-    }
-  }
+                      std::unique_ptr<CharsetConverter> to_list)
+      : reader_(DescriptionReader::Open()),
+        diz_charset_(diz_charset),
+        to_list_(std::move(to_list)) {}
 
-  bool Describe(const std::string& path, std::string* raw,
+  bool Describe(const std::string& path, DescriptionText* text,
                 std::string* warning) override {
     ArchiveDescription found = reader_->Read(path);
     switch (found.status) {
-      case ArchiveDescriptionStatus::kFound:
-        *raw = convert_ != nullptr ? convert_->Convert(found.text, nullptr)
-                                   : found.text;
+      case ArchiveDescriptionStatus::kFound: {
+        int replaced = 0;
+        *text = CleanDiz(found.text, diz_charset_, to_list_.get(), &replaced);
         return true;
+      }
       case ArchiveDescriptionStatus::kUnreadable:
         *warning = found.member + " is " + found.reason + ": no description";
         return false;
@@ -69,7 +70,8 @@ class ArchiveDescriptions : public DescriptionSource {
 
  private:
   std::unique_ptr<DescriptionReader> reader_;
-  std::unique_ptr<CharsetConverter> convert_;
+  std::string diz_charset_;
+  std::unique_ptr<CharsetConverter> to_list_;
 };
 
 }  // namespace
@@ -211,14 +213,30 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
   upkeep.charset = options.has_charset ? options.charset : DefaultListCharset();
   upkeep.progress = StandardErrorIsTerminal() && !reporter.quiet();
   std::string error;
-  if (!upkeep.charset.empty() &&
-      CharsetConverter::Open("utf-8", upkeep.charset, &error) == nullptr) {
+  if (!upkeep.charset.empty()) {
+    std::unique_ptr<CharsetConverter> typed =
+        CharsetConverter::Open("utf-8", upkeep.charset, &error);
+    if (typed == nullptr) return UsageError(reporter, error);
+    // The default description is typed, as an edit's words are.
+    int replaced = 0;
+    upkeep.default_description =
+        typed->Convert(upkeep.default_description, &replaced);
+    WarnReplaced(reporter, "--default-description", replaced, upkeep.charset);
+  }
+  const std::string diz_charset = DizCharset(options);
+  if (options.has_diz_charset &&
+      CharsetConverter::Open(diz_charset, "utf-8", &error) == nullptr) {
     return UsageError(reporter, error);
+  }
+  std::unique_ptr<CharsetConverter> to_list;
+  if (!upkeep.charset.empty() && !SameCharset(diz_charset, upkeep.charset)) {
+    to_list = CharsetConverter::Open(diz_charset, upkeep.charset, &error);
+    if (to_list == nullptr) return UsageError(reporter, error);
   }
   // Nothing but the document on standard output: the console text that an
   // edit writes there goes too.
   if (upkeep.json) reporter.set_quiet(true);
-  ArchiveDescriptions descriptions(DizCharset(options), upkeep.charset);
+  ArchiveDescriptions descriptions(diz_charset, std::move(to_list));
   return RunUpkeep(areas, upkeep, file_system, reporter, &descriptions);
 }
 

@@ -11,9 +11,35 @@ bool NeedsQuotes(const std::string& name) {
   return name.find_first_of(" \t") != std::string::npos;
 }
 
+namespace {
+
+bool BeginsCharacter(char byte, bool utf8) {
+  return !utf8 || (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+std::size_t CharacterCount(const std::string& text, bool utf8) {
+  if (!utf8) return text.size();
+  std::size_t count = 0;
+  for (char byte : text) count += BeginsCharacter(byte, utf8) ? 1 : 0;
+  return count;
+}
+
+std::size_t BytesOfCharacters(const std::string& text, std::size_t characters,
+                              bool utf8) {
+  if (!utf8) return characters < text.size() ? characters : text.size();
+  // The byte that begins character `characters` + 1, if there is one.
+  std::size_t begun = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (BeginsCharacter(text[i], utf8) && begun++ == characters) return i;
+  }
+  return text.size();
+}
+
 bool ComposeEntryLine(const std::string& given_name,
                       const std::vector<std::string>& description,
-                      std::string* entry_line) {
+                      bool utf8, std::string* entry_line) {
   // A name with blanks stands in quotes, so that it reads back whole.
   const std::string new_name = NeedsQuotes(given_name)
                                    ? "\"" + given_name + "\""
@@ -30,12 +56,16 @@ bool ComposeEntryLine(const std::string& given_name,
   } else {
     *entry_line = new_name;
   }
+  std::size_t length = CharacterCount(*entry_line, utf8);
   for (const std::string& word : description) {
-    if (entry_line->size() >= kEntryLineLength) return false;
+    if (length >= kEntryLineLength) return false;
     *entry_line += ' ';
-    std::size_t room = kEntryLineLength - entry_line->size();
-    entry_line->append(word, 0, room);
-    if (word.size() > room) return false;
+    ++length;
+    const std::size_t room = kEntryLineLength - length;
+    const std::size_t taken = BytesOfCharacters(word, room, utf8);
+    entry_line->append(word, 0, taken);
+    if (taken < word.size()) return false;
+    length += CharacterCount(word, utf8);
   }
   return true;
 }

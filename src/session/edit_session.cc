@@ -126,14 +126,15 @@ bool EditSession::ComposeNewEntry(const EditCommand& command,
                                    "to keep");
     }
   }
-  bool cut = !ComposeEntryLine(command.new_name, description, entry_line);
+  bool cut = !ComposeEntryLine(command.new_name, description, utf8_, entry_line);
   if (adds_entry && !command.more_description.empty()) {
     ContinuationStyle style = ListContinuationStyle(list, indented_);
     for (const std::string& text : command.more_description) {
       std::string line = ContinuationLine(style, text);
       if (line.empty()) continue;
-      if (line.size() > kEntryLineLength) {
-        line.resize(kEntryLineLength);
+      const std::size_t kept = BytesOfCharacters(line, kEntryLineLength, utf8_);
+      if (kept < line.size()) {
+        line.resize(kept);
         cut = true;
       }
       continuation->push_back(line);

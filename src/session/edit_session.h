@@ -31,6 +31,9 @@ class EditSession {
   // replace or remove drops them with the entry, and a new entry's further
   // description lines are written as such lines.
   void set_indented(bool indented) { indented_ = indented; }
+  // The list's text is UTF-8: a new line is cut to its length in
+  // characters, never inside one.
+  void set_utf8(bool utf8) { utf8_ = utf8; }
   // How many edits the session will apply: many are searched for faster.
   void set_expected_edits(int count) { expected_edits_ = count; }
   ~EditSession();
@@ -96,6 +99,7 @@ class EditSession {
   // The last edit changed the lines: a run of its own would have saved them.
   bool saved_since_read_ = false;
   bool indented_ = false;
+  bool utf8_ = false;
   int expected_edits_ = 1;
 };
 

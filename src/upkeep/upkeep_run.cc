@@ -140,6 +140,7 @@ class UpkeepRun {
   void DoArea(const Area& area) {
     EditSession session(file_system_, reporter_);
     session.set_indented(options_.indented);
+    session.set_utf8(SameCharset(options_.charset, "utf-8"));
     const bool preview = options_.dry_run || !Modifies();
     if (!session.Open(area.list, options_.wait_seconds, preview)) {
       failed_ = true;
@@ -318,13 +319,12 @@ class UpkeepRun {
   std::vector<std::string> Description(const std::string& path,
                                        const std::string& list) {
     if (descriptions_ == nullptr) return {};
-    std::string raw;
+    DescriptionText text;
     std::string warning;
-    bool found = descriptions_->Describe(path, &raw, &warning);
+    bool found = descriptions_->Describe(path, &text, &warning);
     if (progress_ != nullptr) progress_->Archive();
     if (!warning.empty()) reporter_.Warning(ShownName(path), warning);
     if (!found) return {};
-    DescriptionText text = CleanDescriptionText(raw);
     if (text.lines_dropped) {
       reporter_.Warning(list, "description of " + ShownName(path) +
                                   " cut: only the first " +

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "description/description_text.h"
 #include "filesystem/file_system.h"
 #include "strutil/reporter.h"
 #include "upkeep/list_upkeep.h"
@@ -48,15 +49,14 @@ struct UpkeepOptions {
   bool progress = false;
 };
 
-// Where --add-new finds a file's description: the raw text of the
-// FILE_ID.DIZ (else DESC.SDI) in the archive at `path`, in the list's
-// character set, for CleanDescriptionText. False when there is none (not an
-// archive, no description, a damaged archive, the budget spent): `warning`
-// may say why.
+// Where --add-new finds a file's description: the FILE_ID.DIZ (else
+// DESC.SDI) in the archive at `path`, cleaned and in the list's character
+// set. False when there is none (not an archive, no description, a damaged
+// archive, the budget spent): `warning` may say why.
 class DescriptionSource {
  public:
   virtual ~DescriptionSource() = default;
-  virtual bool Describe(const std::string& path, std::string* raw,
+  virtual bool Describe(const std::string& path, DescriptionText* text,
                         std::string* warning) = 0;
 };
 

@@ -831,6 +831,22 @@ TEST(E2eUpkeep, ACodePageListMatchesUtf8Names) {
             ReadFileBytes(dir.File("files.bbs")));
   run = RunProgram({"-C", "cp437", "--check", "files.bbs"}, dir.path());
   EXPECT_EQ(0, run.status) << run.out;
+
+  // A default description is typed text, brought into the list's code page
+  // as an edit's words are.
+  WriteFileBytes(dir.File("tea.txt"), "tea");
+  run = RunProgram({"-C", "cp437", "--add-new", "--default-description",
+                    "Caf\xC3\xA9 \xE2\x82\xAC", "files.bbs"},
+                   dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(
+      "fbrenew: --default-description: 1 character not in cp437 written as "
+      "'?'\n",
+      run.err);
+  EXPECT_EQ(
+      "caf\x82.zip     Caf\x82 music\r\n\x82t\x82.zip     \r\n"
+      "tea.txt      Caf\x82 ?\r\n",
+      ReadFileBytes(dir.File("files.bbs")));
 }
 
 TEST(E2eUpkeep, ListsAndDirectoriesThatCannotBeRead) {
@@ -893,6 +909,49 @@ TEST(E2eUpkeep, AddNewWarnsOfADamagedArchive) {
   EXPECT_EQ(0u, run.err.find("fbrenew: BAD.ZIP: damaged archive: ")) << run.err;
   EXPECT_EQ("BAD.ZIP      ?\r\nGOOD.ZIP     Good\r\n",
             ReadFileBytes(dir.File("files.bbs")));
+}
+
+// --add-new takes a FILE_ID.DIZ as --diz does: cleaned in its own
+// character set, then brought into the list's, so that a line is cut
+// between characters and a C1 control goes before it could become '?'.
+TEST(E2eUpkeep, AddNewReadsADizAsDizDoes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string diz;
+    std::string description;  // the entry's text in the list
+  };
+  // What room the entry line leaves after "NEW.ZIP", its blanks and an
+  // "x": 187 CP437 box lines, in UTF-8.
+  std::string box;
+  for (int i = 0; i < 201 - 14; ++i) box += "\xE2\x94\x80";
+  const Case cases[] = {
+      {"a CP437 line cut at 201 characters, not bytes",
+       {"-C", "utf-8"},
+       "x" + std::string(210, '\xC4') + "\r\n",
+       "x" + box},
+      {"a C1 control sequence of UTF-8 text removed",
+       {"-C", "cp437", "--diz-charset", "utf-8"},
+       "Game \xC2\x9B" "2Jover\r\n",
+       "Game over"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    MakeZip(dir.File("NEW.ZIP"), {{"FILE_ID.DIZ", c.diz}});
+    std::vector<std::string> add_new = c.options;
+    add_new.insert(add_new.end(), {"--add-new", "files.bbs"});
+    RunResult run = RunProgram(add_new, dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    const std::string listed = ReadFileBytes(dir.File("files.bbs"));
+    EXPECT_EQ("NEW.ZIP      " + c.description + "\r\n", listed);
+
+    std::vector<std::string> diz = c.options;
+    diz.insert(diz.end(), {"--diz", "NEW.ZIP", "typed.bbs", "/", "NEW.ZIP"});
+    run = RunProgram(diz, dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ(listed, ReadFileBytes(dir.File("typed.bbs")));
+  }
 }
 
 // A list that cannot take every new entry takes none: the run is refused
@@ -971,6 +1030,10 @@ TEST(E2eUpkeep, UsageErrors) {
       {{"--check"}, "no list file is named\n"},
       {{"--check", "-C", "cp999", "files.bbs"},
        "unknown character set 'cp999'\n"},
+      {{"--add-new", "--diz-charset", "cp999", "files.bbs"},
+       "unknown character set 'cp999'\n"},
+      {{"--check", "--diz-charset", "cp866", "files.bbs"},
+       "--diz-charset goes with --add-new\n"},
       // The options of the upkeep on an edit, which would leave them unread.
       {{"--sort-by", "size", "files.bbs", "/", "NEW.ZIP", "new"},
        "--sort-by is for whole-list upkeep: " + kWhat},
