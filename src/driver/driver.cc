@@ -25,12 +25,6 @@ namespace {
 
 const char kCrLf[] = "\r\n";
 
-// A command line the program cannot act on: the usage line, the reason, and
-// nothing read or written.
-int UsageError(Reporter& reporter, const std::string& what) {
-  reporter.Usage(kUsageLine, what);
-  return kExitFailed;
-}
 
 // The edits, applied to the list in one session: saved, or with -n shown
 // as a diff.

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "driver/driver.h"
+
 namespace fbrenew {
 namespace {
 
@@ -112,6 +114,11 @@ void WriteLines(TextOut& out, const char* const (&lines)[N]) {
 const char kUsageLine[] =
     "USAGE : FBRENEW <files.bbs> <oldname|/[S][<group>]> [<newname>] "
     "[<description>]";
+
+int UsageError(Reporter& reporter, const std::string& what) {
+  reporter.Usage(kUsageLine, what);
+  return kExitFailed;
+}
 
 void ShowHelp(TextOut& out, TextIn& in) {
   WriteLines(out, kHelpText);

@@ -10,6 +10,7 @@
 #include "description/description_reader.h"
 #include "driver/commands_file.h"
 #include "driver/console.h"
+#include "driver/driver.h"
 #include "driver/edit_input.h"
 #include "driver/help_screen.h"
 
@@ -19,11 +20,6 @@ namespace {
 // An areas file is the sysop's own, but it is read only as far as a list
 // of areas can go.
 constexpr std::size_t kMaxAreasFileBytes = 4 << 20;
-
-int UsageError(Reporter& reporter, const std::string& what) {
-  reporter.Usage(kUsageLine, what);
-  return 2;
-}
 
 // The FILE_ID.DIZ of archives in download areas, read by one reader for
 // the whole run, each within its budget, cleaned and brought into the list's
@@ -171,17 +167,17 @@ int GatherAreas(const CommandLine& words, int first, const Options& options,
     bool more = false;
     if (!ReadAtMost(options.areas_file, kMaxAreasFileBytes, file_system, in,
                     reporter, &bytes, &more)) {
-      return 2;
+      return kExitFailed;
     }
     if (more) {
       reporter.Error(shown, "larger than an areas file can be (" +
                                 std::to_string(kMaxAreasFileBytes) + " bytes)");
-      return 2;
+      return kExitFailed;
     }
     std::string error;
     if (!ParseAreasFile(shown, bytes, areas, &error)) {
       reporter.Error("usage", error);
-      return 2;
+      return kExitFailed;
     }
   }
   if (areas->empty()) return UsageError(reporter, "no list file is named");

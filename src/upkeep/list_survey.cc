@@ -31,18 +31,22 @@ bool HasExtension(const std::string& name) {
   return dot != std::string::npos && dot + 1 < name.size();
 }
 
-// What does not count as a file of the area: dot names, the list, its
-// backup, and names the sysop ignores.
+// What does not count as a file of the area: dot names, the run's lists
+// and their backups, and names the sysop ignores.
 class NotCounted {
  public:
-  explicit NotCounted(const SurveyOptions& options)
-      : options_(options),
-        list_(FoldedName(options.list_name)),
-        backup_(FoldedName(BackupName(options.list_name))) {}
+  explicit NotCounted(const SurveyOptions& options) : options_(options) {
+    for (const std::string& list : options.list_names) {
+      lists_.push_back(FoldedName(list));
+      lists_.push_back(FoldedName(BackupName(list)));
+    }
+  }
 
   bool operator()(const DirectoryEntry& file, const std::string& folded) const {
     if (file.name.empty() || file.name[0] == '.') return true;
-    if (folded == list_ || folded == backup_) return true;
+    if (std::find(lists_.begin(), lists_.end(), folded) != lists_.end()) {
+      return true;
+    }
     for (const std::string& pattern : options_.ignore) {
       if (MatchesNamePattern(pattern, file.name)) return true;
     }
@@ -51,8 +55,7 @@ class NotCounted {
 
  private:
   const SurveyOptions& options_;
-  std::string list_;
-  std::string backup_;
+  std::vector<std::string> lists_;  // folded
 };
 
 // Names folded alike, found by their folded form: each name's first

@@ -50,8 +50,10 @@ struct Survey {
 };
 
 struct SurveyOptions {
-  // The list's own file name: it is in the directory, but not unlisted.
-  std::string list_name;
+  // The file names of the run's lists in this directory, the list's own
+  // among them: they are in the directory, but neither they nor their
+  // backups are unlisted.
+  std::vector<std::string> list_names;
   // Names (patterns) never unlisted.
   std::vector<std::string> ignore;
   // Converts the list's names into the directory's character set (UTF-8);

@@ -37,19 +37,23 @@ std::string Extension(const std::string& name) {
 
 }  // namespace
 
-int PruneMissing(TextCollection& list, const Survey& survey, EntryLines rule,
-                 std::vector<std::string>* removed) {
+std::vector<PrunedEntry> PruneMissing(TextCollection& list,
+                                      const Survey& survey, EntryLines rule) {
   // From the bottom up, so that the lines still to go keep their places.
-  int count = 0;
+  std::vector<PrunedEntry> removed;
   for (auto missing = survey.missing.rbegin(); missing != survey.missing.rend();
        ++missing) {
     const SurveyedLine& line = survey.lines[static_cast<std::size_t>(*missing)];
-    int end = EntryLinesEnd(list, line.line + 1, list.ItemCount(), rule);
+    const int end = EntryLinesEnd(list, line.line + 1, list.ItemCount(), rule);
+    const int indented_end =
+        rule == EntryLines::kIndented
+            ? end
+            : EntryLinesEnd(list, end, list.ItemCount(), EntryLines::kIndented);
     list.DropLines(line.line, end - line.line);
-    if (removed != nullptr) removed->insert(removed->begin(), line.name);
-    ++count;
+    removed.push_back({line.name, indented_end - end});
   }
-  return count;
+  std::reverse(removed.begin(), removed.end());
+  return removed;
 }
 
 int FixCase(TextCollection& list, const Survey& survey,

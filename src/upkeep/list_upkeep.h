@@ -14,12 +14,19 @@ namespace fbrenew {
 
 class CharsetConverter;
 
+// An entry --prune removed.
+struct PrunedEntry {
+  std::string name;
+  // Indented lines below it that the rule left in the list (without -i).
+  int indented_kept = 0;
+};
+
 // Removes the entries of files that are not there, each with the lines that
 // belong to it under `rule`. Only files' entries go: a line that is no
-// file's entry (a title, a header, a comment) is never removed. Returns how
-// many entries were removed; `removed` gets their names.
-int PruneMissing(TextCollection& list, const Survey& survey, EntryLines rule,
-                 std::vector<std::string>* removed);
+// file's entry (a title, a header, a comment) is never removed. Returns the
+// entries removed, from the top.
+std::vector<PrunedEntry> PruneMissing(TextCollection& list,
+                                      const Survey& survey, EntryLines rule);
 
 // Writes each entry that names a file in other case with the file's case.
 // Only the letters' case changes, so nothing else on the line moves; a name

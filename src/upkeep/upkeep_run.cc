@@ -11,6 +11,7 @@
 #include "charset/charset.h"
 #include "description/description_text.h"
 #include "listdiff/unified_diff.h"
+#include "listedit/entry_line.h"
 #include "session/edit_command.h"
 #include "session/edit_session.h"
 #include "upkeep/dupes.h"
@@ -87,13 +88,24 @@ class UpkeepRun {
     }
     Progress progress(reporter_, options_.progress, static_cast<int>(areas.size()));
     progress_ = &progress;
+    // Each list's directory, and the lists each directory holds: a list is
+    // no file of another list's area.
+    std::vector<std::string> directories;
+    std::map<std::string, std::vector<std::string>> lists_in;
+    for (const Area& area : areas) {
+      directories.push_back(area.directory.empty()
+                                ? file_system_.DirectoryOf(area.list)
+                                : area.directory);
+      lists_in[directories.back()].push_back(
+          file_system_.FileNameOf(area.list));
+    }
     // A list named twice (on the command line and in the areas file) is
     // done once: a second time it would only list each of its names twice.
     std::set<std::pair<std::string, std::string>> done;
     for (std::size_t i = 0; i < areas.size(); ++i) {
       progress.Area(static_cast<int>(i) + 1);
-      if (!done.insert({areas[i].list, areas[i].directory}).second) continue;
-      DoArea(areas[i]);
+      if (!done.insert({areas[i].list, directories[i]}).second) continue;
+      DoArea(areas[i].list, directories[i], lists_in[directories[i]]);
     }
     progress_ = nullptr;
     if (options_.dupes) {
@@ -137,25 +149,25 @@ class UpkeepRun {
     return directory == "." ? name : file_system_.Join(directory, name);
   }
 
-  void DoArea(const Area& area) {
+  // The upkeep of one list, whose files are those of `directory` but for
+  // the run's lists `lists` there.
+  void DoArea(const std::string& list, const std::string& directory,
+              const std::vector<std::string>& lists) {
     EditSession session(file_system_, reporter_);
     session.set_indented(options_.indented);
     session.set_utf8(SameCharset(options_.charset, "utf-8"));
     const bool preview = options_.dry_run || !Modifies();
-    if (!session.Open(area.list, options_.wait_seconds, preview)) {
+    if (!session.Open(list, options_.wait_seconds, preview)) {
       failed_ = true;
       return;
     }
     // Only --add-new makes a list where there was none: for anything else
     // a missing list is a wrong name, not an empty area.
     if (session.Missing() && !options_.add_new) {
-      reporter_.Error(area.list, "no such list (--add-new starts one)");
+      reporter_.Error(list, "no such list (--add-new starts one)");
       failed_ = true;
       return;
     }
-    const std::string directory = area.directory.empty()
-                                      ? file_system_.DirectoryOf(area.list)
-                                      : area.directory;
     std::vector<DirectoryEntry> files;
     std::string reason;
     // Sizes and times only for what needs them: sorting by them, and
@@ -173,7 +185,7 @@ class UpkeepRun {
       return;
     }
     SurveyOptions survey_options;
-    survey_options.list_name = file_system_.FileNameOf(area.list);
+    survey_options.list_names = lists;
     survey_options.ignore = options_.ignore;
     survey_options.to_directory = to_directory_.get();
     Survey survey =
@@ -181,7 +193,7 @@ class UpkeepRun {
     if (options_.dupes) {
       for (const SurveyedLine& line : survey.lines) {
         if (line.file_entry) {
-          listed_.push_back({area.list, line.line + 1, line.name});
+          listed_.push_back({list, line.line + 1, line.name});
         }
       }
       for (std::size_t i = 0; i < survey.files.size(); ++i) {
@@ -196,9 +208,9 @@ class UpkeepRun {
     if (options_.check) {
       if (!survey.Clean()) found_ = true;
       if (options_.json) {
-        json_lists_.push_back(SurveyJson(area.list, directory, survey));
+        json_lists_.push_back(SurveyJson(list, directory, survey));
       } else {
-        reporter_.real_out() << SurveyText(area.list, survey,
+        reporter_.real_out() << SurveyText(list, survey,
                                            reporter_.verbose());
       }
     }
@@ -207,23 +219,29 @@ class UpkeepRun {
     if (options_.fix_case) {
       int fixed = FixCase(session.list(), survey, to_list_.get());
       if (fixed > 0) {
-        reporter_.Done(area.list, "wrote " + Count(fixed, "name", "names") +
+        reporter_.Done(list, "wrote " + Count(fixed, "name", "names") +
                                       " in their files' case");
       }
     }
     if (options_.prune) {
-      std::vector<std::string> removed;
-      int pruned = PruneMissing(session.list(), survey, Rule(), &removed);
-      for (const std::string& name : removed) {
-        reporter_.Done(area.list, "removed " + name + ": the file is not there");
+      for (const PrunedEntry& entry :
+           PruneMissing(session.list(), survey, Rule())) {
+        const std::string name = ShownName(entry.name);
+        reporter_.Done(list, "removed " + name + ": the file is not there");
+        if (entry.indented_kept > 0) {
+          reporter_.Warning(list, Count(entry.indented_kept, "indented line",
+                                        "indented lines") +
+                                      " below " + name +
+                                      " kept in the list (-i takes them "
+                                      "along)");
+        }
       }
-      (void)pruned;
     }
     if (options_.add_new) {
       // Surveyed again after the changes above, on the same names.
       survey = SurveyList(session.list(), std::move(survey.files),
                           survey_options);
-      if (!AddNew(session, area.list, directory, survey)) {
+      if (!AddNew(session, list, directory, survey)) {
         failed_ = true;
         return;
       }
@@ -234,7 +252,7 @@ class UpkeepRun {
       int groups = SortGroups(session.list(), survey, options_.sort_by,
                               options_.reverse, options_.indented);
       if (groups > 0) {
-        reporter_.Done(area.list, "sorted " + Count(groups, "group", "groups"));
+        reporter_.Done(list, "sorted " + Count(groups, "group", "groups"));
       }
     }
     if (!session.Changed()) return;
@@ -244,8 +262,8 @@ class UpkeepRun {
         return;
       }
       reporter_.real_out() << UnifiedDiff(session.original_bytes(),
-                                          session.NewBytes(), area.list,
-                                          area.list);
+                                          session.NewBytes(), list,
+                                          list);
       written_ = true;
       return;
     }
@@ -270,7 +288,7 @@ class UpkeepRun {
       if (file.directory && !options_.add_dirs) continue;
       std::string name = file.name;
       // Such a name cannot stand on a line of the list.
-      if (name.find_first_of("\r\n\x1a") != std::string::npos) {
+      if (HoldsLineBreak(name)) {
         reporter_.Warning(list, "the name " + ShownName(file.name) +
                                     " holds a CR, LF or Ctrl-Z byte: not added");
         continue;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -371,10 +372,13 @@ TEST(E2eUpkeep, AddNewPutsEntriesWherePlaceSays) {
     EXPECT_EQ(c.after, ReadFileBytes(dir.File("files.bbs")));
     // Whatever was added is found again; without --add-dirs the
     // subdirectory is still unlisted.
+    const bool dirs_added =
+        std::find(c.options.begin(), c.options.end(), "--add-dirs") !=
+        c.options.end();
     run = RunProgram({"-i", "--check", "files.bbs"}, dir.path());
     EXPECT_EQ(
         std::string(kBanner) +
-            (c.after == std::string(cases[5].after)
+            (dirs_added
                  ? "files.bbs: 6 entries, 6 files; 0 missing, 0 unlisted, "
                  : "files.bbs: unlisted SUB\nfiles.bbs: 5 entries, 6 "
                    "files; 0 missing, 1 unlisted, ") +
@@ -600,8 +604,9 @@ TEST(E2eUpkeep, DupesAcrossListsAndByContent) {
   EXPECT_EQ("ONE.ZIP\nTWO.ZIP\nfiles.bbs\n", ListDirectory(dir.File("a")));
 }
 
-// Two lists of one directory: each file is compared once.
-TEST(E2eUpkeep, ByContentReadsADirectoryOfTwoListsOnce) {
+// Two lists of one directory: each file is compared once, and neither list
+// counts as a file of the other's.
+TEST(E2eUpkeep, TwoListsOfOneDirectory) {
   ScopedTempDir dir;
   WriteFileBytes(dir.File("files.bbs"), "ONE.ZIP      one\r\n");
   WriteFileBytes(dir.File("new.bbs"), "TWO.ZIP      two\r\n");
@@ -615,6 +620,19 @@ TEST(E2eUpkeep, ByContentReadsADirectoryOfTwoListsOnce) {
                 "same content: ONE.ZIP TWO.ZIP (10 bytes, "
                 "CRC-32 " +
                 Crc32("same bytes") + ")\n",
+            run.out);
+
+  // Neither list is a file of the other's area, nor is the other's backup.
+  WriteFileBytes(dir.File("NEW.BAK"), "an old new.bbs");
+  run = RunProgram({"--check", "files.bbs", "new.bbs"}, dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(std::string(kBanner) +
+                "files.bbs: unlisted TWO.ZIP\n"
+                "files.bbs: 1 entry, 2 files; 0 missing, 1 unlisted, 0 in "
+                "other case, 0 listed twice; 0 lines are not entries\n"
+                "new.bbs: unlisted ONE.ZIP\n"
+                "new.bbs: 1 entry, 2 files; 0 missing, 1 unlisted, 0 in "
+                "other case, 0 listed twice; 0 lines are not entries\n",
             run.out);
 }
 
@@ -771,7 +789,12 @@ TEST(E2eUpkeep, IndentedListPrunesAndSortsWholeEntries) {
   RunResult run =
       RunProgram({"-n", "--prune", "--sort", "files.bbs"}, dir.path());
   EXPECT_EQ(1, run.status);
-  // Without -i the indented lines are no one's: they stay where they are.
+  // Without -i the indented lines are no one's: they stay where they are,
+  // and a warning says so, as a remove's does.
+  EXPECT_EQ(
+      "fbrenew: files.bbs: 1 indented line below 1gone.zip kept in the list "
+      "(-i takes them along)\n",
+      run.err);
   EXPECT_NE(std::string::npos, run.out.find("-1gone.zip  12/16/2010"));
   EXPECT_EQ(std::string::npos, run.out.find("-          Gone\r\n")) << run.out;
 
@@ -866,8 +889,7 @@ TEST(E2eUpkeep, ListsAndDirectoriesThatCannotBeRead) {
   EXPECT_EQ(0u, run.err.find("fbrenew: list.bbs: ")) << run.err;
   EXPECT_EQ(
       std::string(kBanner) +
-          "files.bbs: unlisted list.bbs\n"
-          "files.bbs: 1 entry, 2 files; 0 missing, 1 unlisted, 0 in other "
+          "files.bbs: 1 entry, 1 file; 0 missing, 0 unlisted, 0 in other "
           "case, 0 listed twice; 0 lines are not entries\n",
       run.out);
   run = RunProgram({"--prune", "--dir", "nowhere", "files.bbs"}, dir.path());

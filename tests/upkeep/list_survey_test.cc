@@ -177,7 +177,7 @@ TEST(SurveyList, NamesMatchWithoutRegardToAsciiCaseOnly) {
 
 TEST(SurveyList, NamesThatAreNeverUnlisted) {
   SurveyOptions options;
-  options.list_name = "files.bbs";
+  options.list_names = {"files.bbs"};
   options.ignore = {"*.txt", "[0-9]*"};
   const std::vector<std::string> files = {
       "FILES.BBS",  // the list, in another case than its path's

@@ -21,7 +21,7 @@ TEST(PruneMissing, RemovesFilesEntriesWithTheirLinesAndNothingElse) {
     Lines before;
     EntryLines rule;
     Lines after;
-    Lines removed;
+    Lines removed;  // names, "+N" for N indented lines left behind
   };
   const Case cases[] = {
       {"an entry with its bar lines",
@@ -29,11 +29,11 @@ TEST(PruneMissing, RemovesFilesEntriesWithTheirLinesAndNothingElse) {
        EntryLines::kBars,
        {"A.ZIP a", "B.ZIP b"},
        {"GONE.ZIP"}},
-      {"without -i, indented lines stay",
-       {"GONE.ZIP gone", "   indented description", "B.ZIP b"},
+      {"without -i, indented lines stay, and are counted",
+       {"GONE.ZIP gone", "   indented description", "   more", "B.ZIP b"},
        EntryLines::kBars,
-       {"   indented description", "B.ZIP b"},
-       {"GONE.ZIP"}},
+       {"   indented description", "   more", "B.ZIP b"},
+       {"GONE.ZIP +2"}},
       {"with -i, they go, blank lines inside the description too",
        {"GONE.ZIP gone", "   indented", "   ", "   more", "", "B.ZIP b"},
        EntryLines::kIndented,
@@ -63,9 +63,13 @@ TEST(PruneMissing, RemovesFilesEntriesWithTheirLinesAndNothingElse) {
     TestList list(c.before);
     Survey survey =
         SurveyList(list.list(), Files({"A.ZIP", "B.ZIP"}), SurveyOptions());
-    std::vector<std::string> removed;
-    EXPECT_EQ(static_cast<int>(c.removed.size()),
-              PruneMissing(list.list(), survey, c.rule, &removed));
+    Lines removed;
+    for (const PrunedEntry& entry : PruneMissing(list.list(), survey, c.rule)) {
+      removed.push_back(entry.name + (entry.indented_kept > 0
+                                          ? " +" + std::to_string(
+                                                       entry.indented_kept)
+                                          : ""));
+    }
     EXPECT_EQ(c.after, list.Lines());
     EXPECT_EQ(c.removed, removed);
   }
