@@ -678,10 +678,11 @@ TEST(E2eUpkeep, AreasFileAndDir) {
                 kA + kB,
             run.out);
 
-  // The areas file from standard input; a list named there and on the
-  // command line is done once, and none of its names is a dupe of itself.
+  // The areas file from standard input; a list named there (its directory
+  // spelled out) and on the command line is done once, and none of its
+  // names is a dupe of itself.
   RunOptions from_input;
-  from_input.input = "a/files.bbs\r\n";
+  from_input.input = "a/files.bbs a\r\n";
   run = RunProgram({"--check", "--dupes", "--areas", "-", "a/files.bbs"},
                    dir.path(), from_input);
   EXPECT_EQ(0, run.status);
