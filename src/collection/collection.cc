@@ -16,27 +16,10 @@ Collection::~Collection() {
   // that own their items empty the collection in their own destructors.
   DisposeAll();
   SetCapacity(0);
-  HeapRelease(prefixes_);
   HeapRelease(orders_);
 }
 
 std::uint64_t Collection::PrefixOf(Item) const { return 0; }
-
-void Collection::KeepPrefixes() {
-  if (prefixes_ != nullptr) return;
-  prefixes_ = static_cast<std::uint64_t*>(HeapAllocate(
-      sizeof(std::uint64_t) * static_cast<std::size_t>(reserved_ > 0 ? reserved_ : 1),
-      HeapSite::kItemTable));
-  for (int i = 0; i < item_count_; ++i) {
-    prefixes_[Slot(i)] = PrefixOf(item_table_[Slot(i)]);
-  }
-}
-
-namespace {
-// Order numbers start this far apart (FirstOrder), so that many items can go
-// in between two neighbours before all are numbered anew.
-constexpr int kOrderShift = 32;
-}  // namespace
 
 void Collection::KeepNameIndex() {
   if (orders_ != nullptr) return;
@@ -112,9 +95,6 @@ void Collection::MoveGap(int index) {
   }
   const std::size_t items = static_cast<std::size_t>(count);
   std::memmove(item_table_ + to, item_table_ + from, sizeof(Item) * items);
-  if (prefixes_ != nullptr) {
-    std::memmove(prefixes_ + to, prefixes_ + from, sizeof(std::uint64_t) * items);
-  }
   if (orders_ != nullptr) {
     std::memmove(orders_ + to, orders_ + from, sizeof(std::uint64_t) * items);
   }
@@ -167,7 +147,6 @@ void Collection::SetCapacity(int count) {
     if (ahead > reserve) reserve = ahead;
   }
   Item* table = nullptr;
-  std::uint64_t* prefixes = nullptr;
   std::uint64_t* orders = nullptr;
   if (reserve > 0) {
     std::size_t bytes = sizeof(Item) * static_cast<std::size_t>(reserve);
@@ -175,16 +154,6 @@ void Collection::SetCapacity(int count) {
     // A table this large is the table of a long list about to be filled:
     // its pages are mapped at once rather than one fault at a time.
     if (bytes >= 64 * 1024) HeapPrefault(table, bytes);
-    if (prefixes_ != nullptr) {
-      try {
-        prefixes = static_cast<std::uint64_t*>(
-            HeapAllocate(sizeof(std::uint64_t) * static_cast<std::size_t>(reserve),
-                         HeapSite::kItemTable));
-      } catch (...) {
-        HeapRelease(table);
-        throw;
-      }
-    }
     if (orders_ != nullptr) {
       try {
         orders = static_cast<std::uint64_t*>(
@@ -192,17 +161,12 @@ void Collection::SetCapacity(int count) {
                          HeapSite::kItemTable));
       } catch (...) {
         HeapRelease(table);
-        HeapRelease(prefixes);
         throw;
       }
     }
     if (item_count_ != 0 && item_table_ != nullptr) {
       std::memcpy(table, item_table_,
                   sizeof(Item) * static_cast<std::size_t>(item_count_));
-      if (prefixes != nullptr) {
-        std::memcpy(prefixes, prefixes_,
-                    sizeof(std::uint64_t) * static_cast<std::size_t>(item_count_));
-      }
       if (orders != nullptr) {
         std::memcpy(orders, orders_,
                     sizeof(std::uint64_t) * static_cast<std::size_t>(item_count_));
@@ -211,10 +175,6 @@ void Collection::SetCapacity(int count) {
   }
   HeapRelease(item_table_);
   item_table_ = table;
-  if (prefixes_ != nullptr) {
-    HeapRelease(prefixes_);
-    prefixes_ = prefixes;
-  }
   if (orders_ != nullptr) {
     HeapRelease(orders_);
     orders_ = orders;
@@ -248,7 +208,6 @@ void Collection::InsertAt(int index, Item item) {
   MoveGap(index);
   NoteTouched(index, item_count_ - index);
   item_table_[index] = item;
-  if (prefixes_ != nullptr) prefixes_[index] = PrefixOf(item);
   ++item_count_;
   gap_ = index + 1;
   if (orders_ != nullptr) OrderNewItem(index);
@@ -283,7 +242,6 @@ void Collection::PutAt(int index, Item item) {
   NoteTouched(index, item_count_ - index - 1);
   const int slot = Slot(index);
   item_table_[slot] = item;
-  if (prefixes_ != nullptr) prefixes_[slot] = PrefixOf(item);
   // The item keeps the place's order number, under its own key.
   if (orders_ != nullptr) added_.emplace(PrefixOf(item), orders_[slot]);
 }

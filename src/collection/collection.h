@@ -93,28 +93,6 @@ class Collection {
     return -1;
   }
 
-  // From now on keeps, beside every item, the 8-byte key PrefixOf gives it,
-  // so that FirstPrefixMatch can pass over items without reaching them.
-  // Worth it for a collection searched many times.
-  void KeepPrefixes();
-
-  // The index of the first item whose prefix, masked by `mask`, equals
-  // `prefix` and for which `test(item)` is true; -1 when none is. Without
-  // kept prefixes, every item is tested.
-  template <typename Test>
-  int FirstPrefixMatch(std::uint64_t prefix, std::uint64_t mask,
-                       Test test) const {
-    int count = item_count_;
-    if (prefixes_ == nullptr) return FirstMatchIndex(test);
-    for (int i = 0; i < count; ++i) {
-      const int slot = Slot(i);
-      if ((prefixes_[slot] & mask) == prefix && test(item_table_[slot])) {
-        return i;
-      }
-    }
-    return -1;
-  }
-
   // From now on keeps an index of the items by the 8-byte key PrefixOf
   // gives them, so that FirstIndexedMatch finds an item without passing
   // over the others: for a collection searched many times, as a list is by
@@ -160,8 +138,7 @@ class Collection {
   // reported); true when it was taken. The common case, room in the table,
   // costs a store.
   bool AppendItem(Item item) {
-    if (item_count_ < capacity_ && gap_ == item_count_ && prefixes_ == nullptr &&
-        orders_ == nullptr) {
+    if (item_count_ < capacity_ && gap_ == item_count_ && orders_ == nullptr) {
       item_table_[item_count_++] = item;
       gap_ = item_count_;
       untouched_tail_ = 0;
@@ -204,7 +181,7 @@ class Collection {
   void SetReportStream(std::ostream* stream);
 
  protected:
-  // The key kept beside `item` once KeepPrefixes was called; 0 here.
+  // The key the name index keeps `item` under; 0 here.
   virtual std::uint64_t PrefixOf(Item item) const;
 
   // Writes "<prefix>Error: <message> info:<info>" and CR LF.
@@ -212,9 +189,12 @@ class Collection {
   Item RawItem(int index) const { return item_table_[Slot(index)]; }
 
  private:
+  // Order numbers start this far apart, so that many items can go in
+  // between two neighbours before all are numbered anew.
+  static constexpr int kOrderShift = 32;
   // The order number an item indexed at the start at `position` got.
   static std::uint64_t FirstOrder(int position) {
-    return static_cast<std::uint64_t>(position + 1) << 32;
+    return static_cast<std::uint64_t>(position + 1) << kOrderShift;
   }
   std::size_t SlotOf(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> index_shift_);
@@ -257,7 +237,6 @@ class Collection {
   }
 
   Item* item_table_ = nullptr;
-  std::uint64_t* prefixes_ = nullptr;  // beside item_table_, when kept
   std::uint64_t* orders_ = nullptr;    // beside item_table_, with the index
   // The index as made: each key's first item (by open addressing, at most
   // half full; -1: free), each item's key and the next item of its key

@@ -101,7 +101,9 @@ LoadStatus OptionCollection::ReadListFile(FileSystem& file_system) {
   std::unique_ptr<ReadableFile> file;
   std::string reason;
   FileStatus status = file_system.OpenForReading(file_name_, &file, &reason);
-  if (status == FileStatus::kOtherError) {
+  // Only a list that is not there is an empty one: one that cannot be read
+  // now (denied, busy) must not be saved over as empty.
+  if (status != FileStatus::kOkay && status != FileStatus::kNotFound) {
     ++load_count_;
     FailLoad(LoadStatus::kFailed, reason);
     return load_status_;

@@ -194,9 +194,15 @@ bool Replacement::NameTemporary(std::string* reason) {
 }
 
 bool Replacement::Commit(bool backup, std::string* reason) {
+  // The backup and the rename wait for another program's hold within one
+  // --wait between them.
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(wait_seconds_));
   bool done = file_->Flush(target_, reason) && NameTemporary(reason) &&
-              file_->Close(reason) && (!backup || KeepBackup(reason)) &&
-              PutInPlace(reason);
+              file_->Close(reason) &&
+              (!backup || KeepBackup(deadline, reason)) &&
+              PutInPlace(deadline, reason);
   if (!done) {
     Abandon();
     return false;
@@ -220,15 +226,12 @@ FileStatus WhileBusy(Clock::time_point deadline, Step step) {
 
 }  // namespace
 
-bool Replacement::KeepBackup(std::string* reason) {
+bool Replacement::KeepBackup(Clock::time_point deadline, std::string* reason) {
   if (!target_existed_) return true;
   const std::string backup = file_system_.Join(
       directory_, BackupName(file_system_.FileNameOf(target_)));
   // The list's own handle would keep a second name or a copy out.
   if (lock_ != nullptr) lock_->LetGoOfList();
-  Clock::time_point deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double>(wait_seconds_));
   // A second name for the old list is the backup at no cost; where the file
   // system has none, a copy. Either is renamed over the older backup.
   std::string second;
@@ -257,11 +260,8 @@ bool Replacement::KeepBackup(std::string* reason) {
   return true;
 }
 
-bool Replacement::PutInPlace(std::string* reason) {
+bool Replacement::PutInPlace(Clock::time_point deadline, std::string* reason) {
   if (lock_ != nullptr) lock_->LetGoOfList();
-  Clock::time_point deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double>(wait_seconds_));
   // A list that was not there is created only if it is still not there: a
   // file another program made meanwhile is not overwritten.
   FileStatus status = WhileBusy(deadline, [&] {

@@ -16,6 +16,7 @@
 #ifndef FBRENEW_FILESYSTEM_REPLACEMENT_H_
 #define FBRENEW_FILESYSTEM_REPLACEMENT_H_
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -61,8 +62,11 @@ class Replacement {
               double wait_seconds);
   bool Create(std::string* reason);
   bool NameTemporary(std::string* reason);
-  bool KeepBackup(std::string* reason);
-  bool PutInPlace(std::string* reason);
+  // Each waits while another program holds the file up, until `deadline`.
+  bool KeepBackup(std::chrono::steady_clock::time_point deadline,
+                  std::string* reason);
+  bool PutInPlace(std::chrono::steady_clock::time_point deadline,
+                  std::string* reason);
   void Abandon();
 
   FileSystem& file_system_;

@@ -88,11 +88,6 @@ int FindByPrefix(TextCollection& list, const char* old_name) {
   // differ in their first character, which is tested before the rest.
   std::size_t length = CStringLength(old_name);
   unsigned char first = FoldCase(static_cast<unsigned char>(old_name[0]));
-  // Where the list keeps its lines' first eight bytes, those of the name
-  // pick the lines worth comparing whole.
-  std::size_t known = length < 8 ? length : 8;
-  std::uint64_t mask = known == 8 ? ~std::uint64_t{0}
-                                  : (std::uint64_t{1} << (8 * known)) - 1;
   auto matches = [&](Item item) {
     const char* line = static_cast<const char*>(item);
     return line != nullptr &&
@@ -101,10 +96,10 @@ int FindByPrefix(TextCollection& list, const char* old_name) {
   };
   // A name of eight characters or more picks its lines by their first
   // eight, where the list keeps an index of them.
-  if (known == 8 && list.HasNameIndex()) {
-    return list.FirstIndexedMatch(FoldedPrefix(old_name, known), matches);
+  if (length >= 8 && list.HasNameIndex()) {
+    return list.FirstIndexedMatch(FoldedPrefix(old_name, 8), matches);
   }
-  return list.FirstPrefixMatch(FoldedPrefix(old_name, known), mask, matches);
+  return list.FirstMatchIndex(matches);
 }
 
 // The first entry line whose name is `old_name`, case folded.

@@ -217,8 +217,9 @@ EditOutcome EditSession::Apply(const EditCommand& command,
                                  " kept in the list (-i takes them along)");
   }
   if (outcome == EditOutcome::kRefused) {
-    reporter_.Error(where,
-                    "the list is full (16380 lines); the entry was not added");
+    reporter_.Error(where, "the list is full (" +
+                               std::to_string(kMaxItemCount) +
+                               " lines); the entry was not added");
   }
   return outcome;
 }

@@ -42,8 +42,8 @@ class EditSession {
 
   // Locks the list at `path`, waiting up to `wait_seconds` for another
   // holder, removes what killed runs left beside it, and loads it. Returns
-  // false when the list cannot be locked or read; the reason is written to
-  // `err` then, and the list is left as it was. A session that will only
+  // false when the list cannot be locked or read; the reason is reported
+  // then, and the list is left as it was. A session that will only
   // show its change (`preview`) keeps the list's bytes as read and removes
   // nothing.
   bool Open(const std::string& path, double wait_seconds, bool preview = false);
@@ -61,7 +61,7 @@ class EditSession {
 
   // Writes the list back when it changed, replacing it in one step; with
   // `backup`, the list as it was is kept as its backup.
-  // kFailed: the list is as it was and the reason was written to `err`.
+  // kFailed: the list is as it was and the reason was reported.
   SaveStatus Save(bool backup = false);
 
   // A preview session's list as read ("" when there was none), and the

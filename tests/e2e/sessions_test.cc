@@ -97,6 +97,17 @@ TEST(E2eCommandsFile, OneRunLeavesWhatSeparateRunsWould) {
       {"blank lines after CR LF lines", "A.ZIP a\r\n\n\nB.ZIP b\r\n",
        {"A.ZIP", "/1 C.ZIP c", "/2 D.ZIP d"}},
       {"nothing changes", kGroups, {"MISSING.ZIP", "/CLEAN"}},
+      // More than eight edits find their entries through an index of the
+      // lines' first eight bytes: names read from the list and names added
+      // by the run, in any case, whole and as prefixes, shorter and longer
+      // than eight.
+      {"many edits", kGroups,
+       {"NODELIST.001 NODELIST.008 day 8", "nodelist.008 NODELIST.015 day 15",
+        "/1 LONGNAME1.ZIP one", "/S LONGNAME0.ZIP zero", "LONGNAME1.ZIP",
+        "/ LONGNAME1.ZIP again", "longname1 LONGNAME2.ZIP prefix",
+        "NODELIST NODELIST.022 prefix of eight", "AAA.ZIP", "/S AAA.ZIP back",
+        "CCC", "/2 NODELIST.029 second", "NODELIST.0 NL.ZIP short prefix",
+        "LONGNAME0.ZIP", "LONGNAME0.ZIP LONGNAME0.ARJ not listed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,6 +181,9 @@ TEST(E2eCommandsFile, ARefusedLineRefusesTheWholeRun) {
        "fbrenew: cmds.txt:2: the new entry holds a CR, LF or Ctrl-Z byte\n"},
       {"a lone CR inside a line", "/ ODD\rNAME x\n", "",
        "fbrenew: cmds.txt:1: the new entry holds a CR, LF or Ctrl-Z byte\n"},
+      // An empty new name would make the replace a remove.
+      {"an empty word in quotes", "AAA.ZIP A1.ZIP x\nBBB.ZIP \"\" b\n", "",
+       "fbrenew: cmds.txt:2: word 2 is empty\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -584,9 +584,9 @@ TEST(AddEntry, GroupsFromTheEndAreTheGroupsFromTheTop) {
   }
 }
 
-TEST(FindEntry, KeptPrefixesFindWhatAScanFinds) {
-  // The same edits on two lists, one keeping its lines' first bytes aside:
-  // every search must give the same line.
+TEST(FindEntry, TheNameIndexFindsWhatAScanFinds) {
+  // The same edits on two lists, one indexing its lines by their first
+  // eight bytes: every search must give the same line.
   std::vector<const char*> names = {"NODELIST.001", "nodelist.002", "NODE",
                                     "GAME.ZIP",     "game",         "G",
                                     "ABCDEFGHIJ",   "abcdefgh",     "ABCDEFGH2"};
@@ -596,7 +596,7 @@ TEST(FindEntry, KeptPrefixesFindWhatAScanFinds) {
   lines.push_back("   | more");
   TestList plain(lines);
   TestList kept(lines);
-  kept.list().KeepPrefixes();
+  kept.list().KeepNameIndex();
   std::uint32_t random = 12345;
   auto next = [&] { return random = random * 1103515245u + 12345u; };
   for (int round = 0; round < 400; ++round) {
