@@ -95,9 +95,10 @@ struct DescriptionBudget {
 // Looks for FILE_ID.DIZ, else DESC.SDI, among the archive's members: only at
 // the top of the archive (a leading "./" is allowed, no other directory
 // part), a regular file, its name in any case. FILE_ID.DIZ wins wherever it
-// stands; of several members of one name the first counts. A ZIP or 7-Zip
-// archive is read through its directory, and then only the chosen member's
-// data; other formats are read from the start, and the reading stops at
+// stands; of several members of one name the first counts. A ZIP archive is
+// read through its directory, and then only the chosen member's data; a
+// 7-Zip archive's directory is read without its data, but the members
+// before the chosen one are decompressed (within the budget); other formats are read from the start, and the reading stops at
 // FILE_ID.DIZ (damage found before then makes the result kDamaged even when
 // a DESC.SDI was read, since a FILE_ID.DIZ might have followed). The
 // member's data is checked (CRC) where the format carries a check.

@@ -163,7 +163,7 @@ class ZipReader {
         budget_(budget),
         deadline_(std::chrono::steady_clock::now() +
                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(budget.cpu_seconds))) {}
+                      std::chrono::duration<double>(budget.wall_seconds))) {}
 
   ArchiveDescription Read() {
     ArchiveDescription result;
@@ -236,7 +236,9 @@ class ZipReader {
     return std::chrono::steady_clock::now() > deadline_;
   }
   bool TimeFailure() {
-    failure_ = fbrenew::OverBudget(BudgetPart::kProcessorTime, budget_);
+    // In the program's own process the clock is what can be watched; the
+    // bytes budget bounds the processor time.
+    failure_ = fbrenew::OverBudget(BudgetPart::kClockTime, budget_);
     return false;
   }
 

@@ -7,9 +7,9 @@
 namespace fbrenew {
 
 std::vector<CommandsFileLine> SplitCommandsFile(const std::string& bytes) {
+  // Not reserved by the count of line ends: a file of blank lines would
+  // reserve a line's room for each.
   std::vector<CommandsFileLine> lines;
-  lines.reserve(static_cast<std::size_t>(
-      std::count(bytes.begin(), bytes.end(), '\n') + 1));
   // A byte-order mark before the first line is no part of it.
   std::size_t start =
       StartsWithByteOrderMark(bytes.data(), bytes.size()) ? 3 : 0;

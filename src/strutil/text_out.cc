@@ -42,15 +42,6 @@ TextOut& StandardOutput() {
   return standard_output;
 }
 
-bool FileTextIn::ReadAll(std::string* text) {
-  char buffer[64 * 1024];
-  std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file_)) > 0) {
-    text->append(buffer, count);
-  }
-  return std::ferror(file_) == 0;
-}
-
 bool FileTextIn::ReadAtMost(std::size_t limit, std::string* text) {
   char buffer[64 * 1024];
   std::size_t count;
@@ -72,12 +63,6 @@ bool FileTextIn::ReadLine(std::string* line) {
     c = std::getc(file_);
   }
   return true;
-}
-
-bool StreamTextIn::ReadAll(std::string* text) {
-  text->append(std::istreambuf_iterator<char>(stream_),
-               std::istreambuf_iterator<char>());
-  return !stream_.bad();
 }
 
 bool StreamTextIn::ReadAtMost(std::size_t limit, std::string* text) {

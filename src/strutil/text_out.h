@@ -76,8 +76,6 @@ TextOut& StandardOutput();
 class TextIn {
  public:
   virtual ~TextIn() = default;
-  // Appends the rest of the input to `text`; false on a read error.
-  virtual bool ReadAll(std::string* text) = 0;
   // Appends the input to `text` up to `limit` bytes, leaving the rest
   // unread; false on a read error.
   virtual bool ReadAtMost(std::size_t limit, std::string* text) = 0;
@@ -92,7 +90,6 @@ class TextIn {
 class FileTextIn : public TextIn {
  public:
   FileTextIn(std::FILE* file, bool terminal) : file_(file), terminal_(terminal) {}
-  bool ReadAll(std::string* text) override;
   bool ReadAtMost(std::size_t limit, std::string* text) override;
   bool ReadLine(std::string* line) override;
   bool IsTerminal() const override { return terminal_; }
@@ -107,7 +104,6 @@ class StreamTextIn : public TextIn {
  public:
   explicit StreamTextIn(std::istream& stream, bool terminal = true)
       : stream_(stream), terminal_(terminal) {}
-  bool ReadAll(std::string* text) override;
   bool ReadAtMost(std::size_t limit, std::string* text) override;
   bool ReadLine(std::string* line) override;
   bool IsTerminal() const override { return terminal_; }

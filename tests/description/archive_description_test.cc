@@ -624,7 +624,7 @@ TEST(ArchiveDescriptionTest, TheDecompressedBytesAreBudgeted) {
     const char* reason;
   };
   DescriptionBudget no_time;
-  no_time.cpu_seconds = 0;
+  no_time.wall_seconds = 0;
   std::string big_diz = WriteArchive(dir, "big.zip", "zip", "",
                                      {{"FILE_ID.DIZ", "", false, false, 2 << 20}});
   const Case cases[] = {
@@ -635,7 +635,7 @@ TEST(ArchiveDescriptionTest, TheDecompressedBytesAreBudgeted) {
        WriteArchive(dir, "big.tar.gz", "ustar", "gzip",
                     {{"BIG.BIN", "", false, false, 2 << 20}, {"FILE_ID.DIZ", kDiz}}),
        budget, "over 1 MiB to decompress"},
-      {"no time", kZlib, big_diz, no_time, "over 0 seconds of processor time"},
+      {"no time", kZlib, big_diz, no_time, "over 0 seconds"},
   };
   for (const Case& c : cases) {
     ArchiveDescription result = c.reader.read(MemorySource(c.bytes, 64 * 1024), c.budget);

@@ -439,5 +439,24 @@ TEST(E2eDailyUse, CommandsAndAreasFilesAreBounded) {
   }
 }
 
+// A commands file within its size is read in memory of its size: one of
+// blank lines takes no room per line (it took 64 bytes each, a gigabyte).
+TEST(E2eDailyUse, ACommandsFileOfBlankLinesNeedsNoRoomPerLine) {
+#ifdef FBRENEW_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+#endif
+  if (TestingWindowsBuild()) GTEST_SKIP() << "limits a Linux process";
+  ScopedTempDir dir;
+  WriteFileBytes(dir.File("files.bbs"), "A.ZIP a\r\n");
+  WriteFileBytes(dir.File("blank.txt"), std::string((16 << 20) - 6, '\n') +
+                                            "A.ZIP\n");
+  RunOptions limited;
+  limited.wrapper = {"prlimit", "--as=" + std::to_string(512 << 20)};
+  RunResult run = RunProgram({"-f", "blank.txt", "files.bbs"}, dir.path(),
+                             limited);
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("", ReadFileBytes(dir.File("files.bbs")));
+}
+
 }  // namespace
 }  // namespace fbrenew

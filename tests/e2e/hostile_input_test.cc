@@ -18,7 +18,6 @@
 namespace fbrenew {
 namespace {
 
-const char kBanner[] = "FBRENEW V1.0 : Files.BBS update utility by Tarvick.\r\n";
 constexpr int kNobody = 65534;
 
 std::string Repeat(const std::string& text, int times) {

@@ -80,7 +80,9 @@ TEST(TextIn, LinesAndTheWholeRest) {
   file = FileOf(big);
   FileTextIn all(file, false);
   std::string text = "kept ";
-  EXPECT_TRUE(all.ReadAll(&text));
+  EXPECT_TRUE(all.ReadAtMost(150000, &text));
+  EXPECT_EQ("kept " + big.substr(0, 150000), text);
+  EXPECT_TRUE(all.ReadAtMost(big.size(), &text));
   EXPECT_EQ("kept " + big, text);
   std::fclose(file);
 }
