@@ -24,6 +24,7 @@
 #include <string>
 
 #include "strutil/cstring.h"
+#include "strutil/string_helpers.h"
 
 namespace fbrenew {
 
@@ -56,12 +57,6 @@ struct LineEnds {
   // one reads with an empty last line, which writes it back: it needs none.)
   bool final = false;
 };
-
-// The UTF-8 byte-order mark some editors put at the start of a file.
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-inline bool StartsWithByteOrderMark(const char* bytes, std::size_t size) {
-  return size >= 3 && std::memcmp(bytes, kByteOrderMark, 3) == 0;
-}
 
 // The line ends of the list a split gave, whose first and last lines are
 // `first_line` and `last_line`.

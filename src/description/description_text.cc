@@ -238,10 +238,4 @@ bool IsUtf8(std::string_view text, bool cut_short) {
   return true;
 }
 
-std::string_view WithoutByteOrderMark(std::string_view text) {
-  constexpr std::string_view kMark = "\xef\xbb\xbf";
-  return text.substr(0, kMark.size()) == kMark ? text.substr(kMark.size())
-                                                : text;
-}
-
 }  // namespace fbrenew

@@ -61,9 +61,6 @@ DescriptionText CleanDescriptionText(
 // off at the end (the text was read only so far) does not count against it.
 bool IsUtf8(std::string_view text, bool cut_short = false);
 
-// `text` without the UTF-8 byte-order mark at its start, if it has one.
-std::string_view WithoutByteOrderMark(std::string_view text);
-
 }  // namespace fbrenew
 
 #endif  // FBRENEW_DESCRIPTION_DESCRIPTION_TEXT_H_

@@ -1,12 +1,11 @@
 #include "driver/commands_file.h"
 
-#include <algorithm>
-
-#include "collection/list_format.h"
+#include "strutil/string_helpers.h"
 
 namespace fbrenew {
 
-std::vector<CommandsFileLine> SplitCommandsFile(const std::string& bytes) {
+std::vector<CommandsFileLine> SplitCommandsFile(const std::string& bytes,
+                                                std::string_view comment_marks) {
   // Not reserved by the count of line ends: a file of blank lines would
   // reserve a line's room for each.
   std::vector<CommandsFileLine> lines;
@@ -22,7 +21,8 @@ std::vector<CommandsFileLine> SplitCommandsFile(const std::string& bytes) {
     if (end > start && bytes[end - 1] == '\r') --end;
     std::size_t first = start;
     while (first < end && (bytes[first] == ' ' || bytes[first] == '\t')) ++first;
-    if (first == end || bytes[first] == ';') {
+    if (first == end ||
+        comment_marks.find(bytes[first]) != std::string_view::npos) {
       start = next;
       continue;
     }

@@ -9,6 +9,7 @@
 #include "description/description_reader.h"
 #include "description/description_text.h"
 #include "driver/commands_file.h"
+#include "strutil/string_helpers.h"
 
 namespace fbrenew {
 

@@ -76,16 +76,7 @@ bool ParseAreasFile(const std::string& name, const std::string& bytes,
                     std::vector<Area>* areas, std::string* error) {
   // A '#' comment is skipped whatever it holds, as a ';' one is: an odd
   // double quote or a third word in it is no error.
-  std::string text = bytes;
-  const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  for (std::string::size_type start = marked ? 3 : 0; start < text.size();) {
-    std::string::size_type first = text.find_first_not_of(" \t", start);
-    if (first != std::string::npos && text[first] == '#') text[first] = ';';
-    std::string::size_type end = text.find('\n', start);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  for (const CommandsFileLine& line : SplitCommandsFile(text)) {
+  for (const CommandsFileLine& line : SplitCommandsFile(bytes, ";#")) {
     const std::string where = name + ":" + std::to_string(line.line_number);
     if (!line.error.empty()) {
       *error = where + ": " + line.error;

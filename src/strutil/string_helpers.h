@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "strutil/cstring.h"
 
@@ -17,6 +19,17 @@ namespace fbrenew {
 constexpr std::uint8_t FillRight = 1;
 constexpr std::uint8_t FillLeft = 2;
 constexpr std::uint8_t FillCentre = 3;
+
+// The UTF-8 byte-order mark some editors put at the start of a file.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+inline bool StartsWithByteOrderMark(const char* bytes, std::size_t size) {
+  return size >= 3 && std::memcmp(bytes, kByteOrderMark, 3) == 0;
+}
+// `text` without the byte-order mark at its start, if it has one.
+inline std::string_view WithoutByteOrderMark(std::string_view text) {
+  return StartsWithByteOrderMark(text.data(), text.size()) ? text.substr(3)
+                                                           : text;
+}
 
 // The smaller of two signed 32-bit values (the first when they are equal).
 std::int32_t SmallerOf(std::int32_t first, std::int32_t second);

@@ -234,8 +234,6 @@ TEST(IsUtf8Test, TellsUtf8FromDosText) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.utf8, IsUtf8(c.text, c.cut_short)) << c.name;
   }
-  EXPECT_EQ("text", WithoutByteOrderMark("\xef\xbb\xbftext"));
-  EXPECT_EQ("text\xef\xbb\xbf", WithoutByteOrderMark("text\xef\xbb\xbf"));
 }
 
 // A FILE_ID.DIZ as art groups ship them: colour codes, a TAB, trailing

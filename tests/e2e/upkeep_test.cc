@@ -649,7 +649,7 @@ TEST(E2eUpkeep, AreasFileAndDir) {
                  "B.ZIP        b\r\nGONE.ZIP     gone\r\n");
   WriteFileBytes(dir.File("b files/B.ZIP"), "b");
   WriteFileBytes(dir.File("areas.txt"),
-                 "# the areas of the board, \"a\" first\r\n"
+                 "# the areas of the board, \"a\" first, then \"b\r\n"
                  "a/files.bbs\r\n"
                  "\r\n"
                  "; b's list is kept apart from its files\r\n"

@@ -313,6 +313,12 @@ TEST(RemoveCharsTest, NullStringIsReturned) {
   EXPECT_EQ(nullptr, RemoveChars(nullptr, nullptr));
 }
 
+TEST(ByteOrderMark, OnlyAtTheStartIsItPassedOver) {
+  EXPECT_EQ("text", WithoutByteOrderMark("\xef\xbb\xbftext"));
+  EXPECT_EQ("text\xef\xbb\xbf", WithoutByteOrderMark("text\xef\xbb\xbf"));
+  EXPECT_EQ("\xef\xbb", WithoutByteOrderMark("\xef\xbb"));
+}
+
 TEST(RemoveCharsTest, NestsInsideCStringUpper) {
   char name[] = " [ main Files ] ";
   EXPECT_STREQ("[MAINFILES]", CStringUpper(RemoveChars(name, " ")));
