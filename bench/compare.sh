@@ -24,17 +24,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-command -v cmake >/dev/null || missing+=(cmake)
-command -v g++ >/dev/null || missing+=(g++)
-command -v gcc >/dev/null || missing+=(gcc)
-command -v python3 >/dev/null || missing+=(python3)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "compare.sh: missing: ${missing[*]}" >&2
-  echo "compare.sh: install them with: apt-get install ${missing[*]}" >&2
-  exit 2
-fi
+# What the benchmarks need, from the project's one list: installed as root,
+# else named with the line that installs it.
+tools/install-deps bench || exit 2
 
 BENCH_BUILD=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DFBRENEW_BUILD_BENCH=ON \
@@ -227,8 +219,5 @@ echo "  1,000 replaces within 2x one edit:             $(verdict "$commands <= 2
 echo "  --check faster than the shell pipeline:        $(verdict "$check_pipeline < 1")"
 echo "  --check linear (16,380 within 12x 1,638):      $(verdict "$check_linear <= 12")"
 echo "  --add-new faster than Python's zipfile:        $(verdict "$add_python < 1")"
-for lines in 16380 100; do
-  echo "  peak memory within list + 8 MiB, upkeep:       $(verdict "${rss[upkeep,check]} <= $(( ($(wc -c <"$work/check/master.bbs") + 1023) / 1024 )) + 8192")"
-  break
-done
+echo "  peak memory within list + 8 MiB, upkeep:       $(verdict "${rss[upkeep,check]} <= $(( ($(wc -c <"$work/check/master.bbs") + 1023) / 1024 )) + 8192")"
 echo "  time per line flat, 1,000 to 16,380 lines:     $(verdict "$flat == 1") (16380/1000 within 1.5)"
