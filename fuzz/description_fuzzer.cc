@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "charset/charset.h"
 #include "description/description_text.h"
 #include "description/zip_description.h"
 #include "driver/commands_file.h"
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Cleaned as UTF-8, any text is UTF-8.
   for (const std::string& line :
        fbrenew::CleanDescriptionText(bytes, fbrenew::TextEncoding::kUtf8).lines) {
-    Require(fbrenew::IsUtf8(line));
+    Require(fbrenew::IsValidUtf8(line));
   }
 
   // The input as a commands file: each line has words, or an error and

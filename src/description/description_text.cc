@@ -17,13 +17,22 @@ constexpr unsigned char kC1St = 0x9c;
 bool IsContinuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 
 // The length of the UTF-8 character at raw[at], 1 for a byte that starts
-// none (which then passes as it is).
+// none (which then passes as it is). Overlong forms, UTF-16 surrogates and
+// numbers past Unicode's end are no characters: an overlong C1 code would
+// pass for text here and act as a control on a terminal that decodes it.
 std::size_t CharacterLength(std::string_view raw, std::size_t at) {
   unsigned char c = static_cast<unsigned char>(raw[at]);
   std::size_t length = c < 0xc2 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : c < 0xf5 ? 4 : 1;
   if (at + length > raw.size()) return 1;
   for (std::size_t i = 1; i < length; ++i) {
     if (!IsContinuation(static_cast<unsigned char>(raw[at + i]))) return 1;
+  }
+  if (length > 1) {
+    unsigned char second = static_cast<unsigned char>(raw[at + 1]);
+    if ((c == 0xe0 && second < 0xa0) || (c == 0xed && second > 0x9f) ||
+        (c == 0xf0 && second < 0x90) || (c == 0xf4 && second > 0x8f)) {
+      return 1;
+    }
   }
   return length;
 }

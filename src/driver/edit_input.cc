@@ -343,7 +343,11 @@ class EditGatherer {
     bool utf8 = options_.has_charset || IsUtf8(bytes, more);
     *text = CleanDescriptionText(
         bytes, utf8 ? TextEncoding::kUtf8 : TextEncoding::kSingleByte);
-    for (std::string& line : text->lines) given_.Convert(&line);
+    // The file is UTF-8 or it is not: a line of a code-page text that
+    // happens to read as UTF-8 is not converted on its own.
+    if (utf8) {
+      for (std::string& line : text->lines) given_.Convert(&line);
+    }
     return InputOutcome::kReady;
   }
 

@@ -83,6 +83,17 @@ std::string BackupName(const std::string& file_name) {
   return file_name.substr(0, dot) + bak;
 }
 
+namespace {
+
+// Why no file can be made beside the list: the directory is named, so that
+// the sysop is not sent to the list.
+std::string CannotCreateIn(const std::string& directory,
+                           const std::string& reason) {
+  return "cannot create a file in directory " + directory + ": " + reason;
+}
+
+}  // namespace
+
 Replacement::Replacement(FileSystem& file_system, ListLock* lock,
                          std::string target, double wait_seconds)
     : file_system_(file_system),
@@ -128,7 +139,7 @@ bool Replacement::Check(FileSystem& file_system, ListLock& lock,
   }
   const std::string directory = file_system.DirectoryOf(lock.target());
   if (file_system.CheckWritable(directory, reason) == FileStatus::kDenied) {
-    *reason = "cannot create a file in directory " + directory + ": " + *reason;
+    *reason = CannotCreateIn(directory, *reason);
     return false;
   }
   return true;
@@ -149,9 +160,7 @@ bool Replacement::Create(std::string* reason) {
       case FileStatus::kExists:
         continue;
       case FileStatus::kDenied:
-        // The directory is named, so the sysop is not sent to the list.
-        *reason = "cannot create a file in directory " + directory_ + ": " +
-                  *reason;
+        *reason = CannotCreateIn(directory_, *reason);
         return false;
       default:
         return false;

@@ -7,11 +7,12 @@
 #include "charset/charset.h"
 
 namespace fbrenew {
-namespace {
 
 std::string Plural(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
+
+namespace {
 
 std::string ArrayOf(const std::vector<std::string>& items) {
   std::string json = "[";

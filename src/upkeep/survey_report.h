@@ -10,6 +10,9 @@
 
 namespace fbrenew {
 
+// "1 entry", "2 entries": `count` and the word for that many.
+std::string Plural(int count, const char* one, const char* many);
+
 // One line per finding, in the order of the list's lines,
 // "LIST:LINE: KIND NAME" (missing, case, duplicate, and with `verbose` the
 // lines that are not an entry, "LIST:LINE: not an entry TEXT" with the

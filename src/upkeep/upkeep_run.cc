@@ -66,10 +66,6 @@ class Progress {
   std::size_t width_ = 0;
 };
 
-std::string Count(int count, const char* what, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? what : many);
-}
-
 class UpkeepRun {
  public:
   UpkeepRun(const UpkeepOptions& options, FileSystem& file_system,
@@ -219,7 +215,7 @@ class UpkeepRun {
     if (options_.fix_case) {
       int fixed = FixCase(session.list(), survey, to_list_.get());
       if (fixed > 0) {
-        reporter_.Done(list, "wrote " + Count(fixed, "name", "names") +
+        reporter_.Done(list, "wrote " + Plural(fixed, "name", "names") +
                                       " in their files' case");
       }
     }
@@ -229,7 +225,7 @@ class UpkeepRun {
         const std::string name = ShownName(entry.name);
         reporter_.Done(list, "removed " + name + ": the file is not there");
         if (entry.indented_kept > 0) {
-          reporter_.Warning(list, Count(entry.indented_kept, "indented line",
+          reporter_.Warning(list, Plural(entry.indented_kept, "indented line",
                                         "indented lines") +
                                       " below " + name +
                                       " kept in the list (-i takes them "
@@ -252,7 +248,7 @@ class UpkeepRun {
       int groups = SortGroups(session.list(), survey, options_.sort_by,
                               options_.reverse, options_.indented);
       if (groups > 0) {
-        reporter_.Done(list, "sorted " + Count(groups, "group", "groups"));
+        reporter_.Done(list, "sorted " + Plural(groups, "group", "groups"));
       }
     }
     if (!session.Changed()) return;
@@ -283,6 +279,15 @@ class UpkeepRun {
   // --place puts a new entry. False when the list could not take one.
   bool AddNew(EditSession& session, const std::string& list,
               const std::string& directory, const Survey& survey) {
+    // Every new entry goes where an add with the --place word puts it (the
+    // word was checked with the options).
+    EditCommand placed;
+    std::string error;
+    if (!ParseEditWords({options_.place, "x"}, &placed, &error)) {
+      reporter_.Error(list, error);
+      return false;
+    }
+    placed.announce = false;
     for (int index : survey.unlisted) {
       const DirectoryEntry& file = survey.files[static_cast<std::size_t>(index)];
       if (file.directory && !options_.add_dirs) continue;
@@ -310,14 +315,8 @@ class UpkeepRun {
           name.find_first_of(" \t") == std::string::npos) {
         name = "\"" + name + "\"";
       }
-      EditCommand command;
-      std::string error;
-      if (!ParseEditWords({options_.place, "x"}, &command, &error)) {
-        reporter_.Error(list, error);
-        return false;
-      }
+      EditCommand command = placed;
       command.new_name = name;
-      command.announce = false;
       std::vector<std::string> lines;
       if (!file.directory)
         lines = Description(PathIn(directory, file.name), list);

@@ -230,6 +230,11 @@ TEST(IsUtf8Test, TellsUtf8FromDosText) {
       {"a character cut off", "caf\xe2\x82", false, false},
       {"a character cut off by the reading", "caf\xe2\x82", true, true},
       {"a bad byte at the end, cut short", "caf\x82", true, false},
+      {"the highest character", "\xf4\x8f\xbf\xbf", false, true},
+      {"an overlong form", "\xe0\x82\x9b", false, false},
+      {"an overlong form of four bytes", "\xf0\x80\x81\x81", false, false},
+      {"a UTF-16 surrogate", "\xed\xa0\x80", false, false},
+      {"past Unicode's end", "\xf4\x90\x80\x80", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.utf8, IsUtf8(c.text, c.cut_short)) << c.name;

@@ -512,6 +512,13 @@ TEST(E2eDescriptions, DescriptionFilesInUtf8) {
                              : "Hello World! caf\xC3\xA9"},
       {"a CP437 text keeps its 0x9B", {}, "5 \x9B, 5 \x9B\xDB",
        "5 \x9B, 5 \x9B\xDB"},
+      // The file is taken as UTF-8 or not as a whole.
+      {"a CP437 text with a line that reads as UTF-8", {},
+       "caf\x82\r\n\xC3\xA9t\xC3\xA9",
+       "caf\x82\r\n             | \xC3\xA9t\xC3\xA9"},
+      // An overlong form of a C1 code is no character.
+      {"an overlong CSI, -C utf-8", {"-C", "utf-8"}, "a\xE0\x82\x9B" "2Jb",
+       "a???2Jb"},
       {"a byte-order mark", {}, "\xEF\xBB\xBF" "First line",
        "First line"},
       {"a byte-order mark, -C cp437", {"-C", "cp437"},
