@@ -98,9 +98,10 @@ struct DescriptionBudget {
 // stands; of several members of one name the first counts. A ZIP archive is
 // read through its directory, and then only the chosen member's data; a
 // 7-Zip archive's directory is read without its data, but the members
-// before the chosen one are decompressed (within the budget); other formats are read from the start, and the reading stops at
-// FILE_ID.DIZ (damage found before then makes the result kDamaged even when
-// a DESC.SDI was read, since a FILE_ID.DIZ might have followed). The
+// before the chosen one are decompressed (within the budget); other formats
+// are read from the start, and the reading stops at FILE_ID.DIZ (damage
+// found before then makes the result kDamaged even when a DESC.SDI was
+// read, since a FILE_ID.DIZ might have followed). The
 // member's data is checked (CRC) where the format carries a check.
 //
 // Only the budget's decompressed bytes and (on Windows, where nothing else

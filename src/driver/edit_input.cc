@@ -56,16 +56,17 @@ void Warn(Reporter& err, const std::string& where, const std::string& text) {
 
 }  // namespace
 
+std::string ReplacedCharacters(int count, const std::string& charset) {
+  return std::to_string(count) + (count == 1 ? " character" : " characters") +
+         " not in " + charset + " written as '?'";
+}
+
 void WarnReplaced(Reporter& err, const std::string& where, int count,
                   const std::string& charset) {
-  if (count == 0) return;
-  err.Warning(where, std::to_string(count) +
-                         (count == 1 ? " character" : " characters") +
-                         " not in " + charset + " written as '?'");
+  if (count > 0) err.Warning(where, ReplacedCharacters(count, charset));
 }
 
 namespace {
-
 
 bool ReadCommandsFile(const std::string& name, FileSystem& file_system,
                       TextIn& in, Reporter& err, std::vector<Edit>* edits) {

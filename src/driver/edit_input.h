@@ -47,8 +47,9 @@ enum class InputOutcome {
 // else CP437, by convention.
 std::string DizCharset(const Options& options);
 
-// Says on `err` that `count` characters (none: nothing is said) were not in
-// `charset` and became '?'.
+// "3 characters not in cp437 written as '?'".
+std::string ReplacedCharacters(int count, const std::string& charset);
+// Says that on `err`, unless `count` is 0.
 void WarnReplaced(Reporter& err, const std::string& where, int count,
                   const std::string& charset);
 

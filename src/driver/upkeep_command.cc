@@ -28,11 +28,13 @@ constexpr std::size_t kMaxAreasFileBytes = 4 << 20;
 class ArchiveDescriptions : public DescriptionSource {
  public:
   // `to_list` converts from the DIZ's character set `diz_charset` into the
-  // list's (null: none needed).
+  // list's, `list_charset` (null: none needed).
   ArchiveDescriptions(const std::string& diz_charset,
+                      const std::string& list_charset,
                       std::unique_ptr<CharsetConverter> to_list)
       : reader_(DescriptionReader::Open()),
         diz_charset_(diz_charset),
+        list_charset_(list_charset),
         to_list_(std::move(to_list)) {}
 
   bool Describe(const std::string& path, DescriptionText* text,
@@ -42,6 +44,7 @@ class ArchiveDescriptions : public DescriptionSource {
       case ArchiveDescriptionStatus::kFound: {
         int replaced = 0;
         *text = CleanDiz(found.text, diz_charset_, to_list_.get(), &replaced);
+        if (replaced > 0) *warning = ReplacedCharacters(replaced, list_charset_);
         return true;
       }
       case ArchiveDescriptionStatus::kUnreadable:
@@ -67,6 +70,7 @@ class ArchiveDescriptions : public DescriptionSource {
  private:
   std::unique_ptr<DescriptionReader> reader_;
   std::string diz_charset_;
+  std::string list_charset_;
   std::unique_ptr<CharsetConverter> to_list_;
 };
 
@@ -223,7 +227,8 @@ int RunUpkeepCommand(const CommandLine& words, int first, const Options& options
   // Nothing but the document on standard output: the console text that an
   // edit writes there goes too.
   if (upkeep.json) reporter.set_quiet(true);
-  ArchiveDescriptions descriptions(diz_charset, std::move(to_list));
+  ArchiveDescriptions descriptions(diz_charset, upkeep.charset,
+                                   std::move(to_list));
   return RunUpkeep(areas, upkeep, file_system, reporter, &descriptions);
 }
 

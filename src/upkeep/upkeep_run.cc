@@ -164,6 +164,29 @@ class UpkeepRun {
       failed_ = true;
       return;
     }
+    SurveyOptions survey_options;
+    survey_options.list_names = lists;
+    survey_options.ignore = options_.ignore;
+    survey_options.to_directory = to_directory_.get();
+    Survey survey;
+    if (!SurveyArea(session, directory, survey_options, &survey)) {
+      failed_ = true;
+      return;
+    }
+    if (options_.dupes) NoteForDupes(list, directory, survey);
+    if (options_.check) ReportSurvey(list, directory, survey);
+    if (!Modifies()) return;
+    if (!Change(session, list, directory, survey_options, &survey)) {
+      failed_ = true;
+      return;
+    }
+    if (session.Changed()) Finish(session, list);
+  }
+
+  // Reads `directory` and surveys the session's list against it. False
+  // when the directory cannot be read (said).
+  bool SurveyArea(EditSession& session, const std::string& directory,
+                  const SurveyOptions& survey_options, Survey* survey) {
     std::vector<DirectoryEntry> files;
     std::string reason;
     // Sizes and times only for what needs them: sorting by them, and
@@ -174,59 +197,61 @@ class UpkeepRun {
         options_.by_content;
     if (file_system_.ReadDirectory(
             directory, details ? DirectoryRead::kDetails : DirectoryRead::kKinds,
-            &files, &reason) !=
-        FileStatus::kOkay) {
+            &files, &reason) != FileStatus::kOkay) {
       reporter_.Error(directory, reason);
-      failed_ = true;
-      return;
+      return false;
     }
-    SurveyOptions survey_options;
-    survey_options.list_names = lists;
-    survey_options.ignore = options_.ignore;
-    survey_options.to_directory = to_directory_.get();
-    Survey survey =
-        SurveyList(session.list(), std::move(files), survey_options);
-    if (options_.dupes) {
-      for (const SurveyedLine& line : survey.lines) {
-        if (line.file_entry) {
-          listed_.push_back({list, line.line + 1, line.name});
-        }
-      }
-      for (std::size_t i = 0; i < survey.files.size(); ++i) {
-        if (!survey.counted[i] || survey.files[i].directory) continue;
-        std::string path = PathIn(directory, survey.files[i].name);
-        // A directory that two lists describe is compared once.
-        if (!compared_.insert(path).second) continue;
-        directories_.push_back(
-            {std::move(path), survey.files[i].name, survey.files[i].size});
-      }
-    }
-    if (options_.check) {
-      if (!survey.Clean()) found_ = true;
-      if (options_.json) {
-        json_lists_.push_back(SurveyJson(list, directory, survey));
-      } else {
-        reporter_.real_out() << SurveyText(list, survey,
-                                           reporter_.verbose());
-      }
-    }
-    if (!Modifies()) return;
+    *survey = SurveyList(session.list(), std::move(files), survey_options);
+    return true;
+  }
 
+  // Keeps the list's names, and the files to compare, for --dupes.
+  void NoteForDupes(const std::string& list, const std::string& directory,
+                    const Survey& survey) {
+    for (const SurveyedLine& line : survey.lines) {
+      if (line.file_entry) listed_.push_back({list, line.line + 1, line.name});
+    }
+    for (std::size_t i = 0; i < survey.files.size(); ++i) {
+      if (!survey.counted[i] || survey.files[i].directory) continue;
+      std::string path = PathIn(directory, survey.files[i].name);
+      // A directory that two lists describe is compared once.
+      if (!compared_.insert(path).second) continue;
+      directories_.push_back(
+          {std::move(path), survey.files[i].name, survey.files[i].size});
+    }
+  }
+
+  // --check: the findings, as text now or as JSON at the end.
+  void ReportSurvey(const std::string& list, const std::string& directory,
+                    const Survey& survey) {
+    if (!survey.Clean()) found_ = true;
+    if (options_.json) {
+      json_lists_.push_back(SurveyJson(list, directory, survey));
+    } else {
+      reporter_.real_out() << SurveyText(list, survey, reporter_.verbose());
+    }
+  }
+
+  // The changes asked for, in their order, each on the list as the one
+  // before left it. False when the list could not take a new entry.
+  bool Change(EditSession& session, const std::string& list,
+              const std::string& directory,
+              const SurveyOptions& survey_options, Survey* survey) {
     if (options_.fix_case) {
-      int fixed = FixCase(session.list(), survey, to_list_.get());
+      int fixed = FixCase(session.list(), *survey, to_list_.get());
       if (fixed > 0) {
         reporter_.Done(list, "wrote " + Plural(fixed, "name", "names") +
-                                      " in their files' case");
+                                 " in their files' case");
       }
     }
     if (options_.prune) {
       for (const PrunedEntry& entry :
-           PruneMissing(session.list(), survey, Rule())) {
+           PruneMissing(session.list(), *survey, Rule())) {
         const std::string name = ShownName(entry.name);
         reporter_.Done(list, "removed " + name + ": the file is not there");
         if (entry.indented_kept > 0) {
           reporter_.Warning(list, Plural(entry.indented_kept, "indented line",
-                                        "indented lines") +
+                                         "indented lines") +
                                       " below " + name +
                                       " kept in the list (-i takes them "
                                       "along)");
@@ -235,31 +260,31 @@ class UpkeepRun {
     }
     if (options_.add_new) {
       // Surveyed again after the changes above, on the same names.
-      survey = SurveyList(session.list(), std::move(survey.files),
-                          survey_options);
-      if (!AddNew(session, list, directory, survey)) {
-        failed_ = true;
-        return;
-      }
+      *survey = SurveyList(session.list(), std::move(survey->files),
+                           survey_options);
+      if (!AddNew(session, list, directory, *survey)) return false;
     }
     if (options_.sort) {
-      survey = SurveyList(session.list(), std::move(survey.files),
-                          survey_options);
-      int groups = SortGroups(session.list(), survey, options_.sort_by,
+      *survey = SurveyList(session.list(), std::move(survey->files),
+                           survey_options);
+      int groups = SortGroups(session.list(), *survey, options_.sort_by,
                               options_.reverse, options_.indented);
       if (groups > 0) {
         reporter_.Done(list, "sorted " + Plural(groups, "group", "groups"));
       }
     }
-    if (!session.Changed()) return;
+    return true;
+  }
+
+  // A changed list: its diff with -n, else saved.
+  void Finish(EditSession& session, const std::string& list) {
     if (options_.dry_run) {
       if (!session.CheckSave()) {
         failed_ = true;
         return;
       }
       reporter_.real_out() << UnifiedDiff(session.original_bytes(),
-                                          session.NewBytes(), list,
-                                          list);
+                                          session.NewBytes(), list, list);
       written_ = true;
       return;
     }

@@ -857,10 +857,12 @@ TEST(E2eUpkeep, ACodePageListMatchesUtf8Names) {
   EXPECT_EQ(0, run.status) << run.out;
 
   // A default description is typed text, brought into the list's code page
-  // as an edit's words are.
+  // as an edit's words are. ("Café €": under wine, typed in 1252.)
   WriteFileBytes(dir.File("tea.txt"), "tea");
   run = RunProgram({"-C", "cp437", "--add-new", "--default-description",
-                    "Caf\xC3\xA9 \xE2\x82\xAC", "files.bbs"},
+                    TestingWindowsBuild() ? "Caf\xE9 \x80"
+                                          : "Caf\xC3\xA9 \xE2\x82\xAC",
+                    "files.bbs"},
                    dir.path());
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(
@@ -943,6 +945,7 @@ TEST(E2eUpkeep, AddNewReadsADizAsDizDoes) {
     std::vector<std::string> options;
     std::string diz;
     std::string description;  // the entry's text in the list
+    std::string err;          // of --add-new, after "fbrenew: "
   };
   // What room the entry line leaves after "NEW.ZIP", its blanks and an
   // "x": 187 CP437 box lines, in UTF-8.
@@ -952,11 +955,19 @@ TEST(E2eUpkeep, AddNewReadsADizAsDizDoes) {
       {"a CP437 line cut at 201 characters, not bytes",
        {"-C", "utf-8"},
        "x" + std::string(210, '\xC4') + "\r\n",
-       "x" + box},
+       "x" + box,
+       "files.bbs: description cut: the entry line is full at 201 "
+       "characters\n"},
       {"a C1 control sequence of UTF-8 text removed",
        {"-C", "cp437", "--diz-charset", "utf-8"},
        "Game \xC2\x9B" "2Jover\r\n",
-       "Game over"},
+       "Game over",
+       ""},
+      {"a character the list's code page lacks",
+       {"-C", "cp866", "--diz-charset", "cp437"},
+       "Stra\xE1" "e\r\n",
+       "Stra?e",
+       "NEW.ZIP: 1 character not in cp866 written as '?'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -966,6 +977,7 @@ TEST(E2eUpkeep, AddNewReadsADizAsDizDoes) {
     add_new.insert(add_new.end(), {"--add-new", "files.bbs"});
     RunResult run = RunProgram(add_new, dir.path());
     EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ(c.err.empty() ? "" : "fbrenew: " + c.err, run.err);
     const std::string listed = ReadFileBytes(dir.File("files.bbs"));
     EXPECT_EQ("NEW.ZIP      " + c.description + "\r\n", listed);
 
