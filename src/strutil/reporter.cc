@@ -10,6 +10,13 @@ void Reporter::Line(TextOut& to, const std::string& where,
   line += show_path_ != nullptr ? show_path_(where) : where;
   line += ": ";
   line += text;
+  // Names come from strangers too (an upload's file name, an archive's
+  // member): a control byte in one would act on the terminal, or split the
+  // line, so it is shown as '?'.
+  for (char& c : line) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) c = '?';
+  }
   line += '\n';
   to << line;
   to.Flush();

@@ -1,7 +1,7 @@
 // The one place where the program tells the user what went wrong, what to
 // look out for, and (when asked) what it did: each as one line,
 // "fbrenew: WHERE: TEXT", WHERE naming the file (or "file:line") the line is
-// about. The program's own console text (the banner, "Adding to group 3.",
+// about, a control byte in either shown as '?'. The program's own console text (the banner, "Adding to group 3.",
 // the collection's reports) goes to `out()` as it always has.
 #ifndef FBRENEW_STRUTIL_REPORTER_H_
 #define FBRENEW_STRUTIL_REPORTER_H_

@@ -247,7 +247,7 @@ class UpkeepRun {
     if (options_.prune) {
       for (const PrunedEntry& entry :
            PruneMissing(session.list(), *survey, Rule())) {
-        const std::string name = ShownName(entry.name);
+        const std::string& name = entry.name;
         reporter_.Done(list, "removed " + name + ": the file is not there");
         if (entry.indented_kept > 0) {
           reporter_.Warning(list, Plural(entry.indented_kept, "indented line",
@@ -319,7 +319,7 @@ class UpkeepRun {
       std::string name = file.name;
       // Such a name cannot stand on a line of the list.
       if (HoldsLineBreak(name)) {
-        reporter_.Warning(list, "the name " + ShownName(file.name) +
+        reporter_.Warning(list, "the name " + file.name +
                                     " holds a CR, LF or Ctrl-Z byte: not added");
         continue;
       }
@@ -327,7 +327,7 @@ class UpkeepRun {
         int replaced = 0;
         name = to_list_->Convert(name, &replaced);
         if (replaced > 0) {
-          reporter_.Warning(list, "the name " + ShownName(file.name) +
+          reporter_.Warning(list, "the name " + file.name +
                                       " cannot be written in " +
                                       options_.charset + ": not added");
           continue;
@@ -365,10 +365,10 @@ class UpkeepRun {
     std::string warning;
     bool found = descriptions_->Describe(path, &text, &warning);
     if (progress_ != nullptr) progress_->Archive();
-    if (!warning.empty()) reporter_.Warning(ShownName(path), warning);
+    if (!warning.empty()) reporter_.Warning(path, warning);
     if (!found) return {};
     if (text.lines_dropped) {
-      reporter_.Warning(list, "description of " + ShownName(path) +
+      reporter_.Warning(list, "description of " + path +
                                   " cut: only the first " +
                                   std::to_string(kMaxDescriptionLines) +
                                   " lines are kept");

@@ -1146,8 +1146,9 @@ TEST(E2eUpkeep, ANameWithALineBreakIsNotAddedNorShownRaw) {
                 "files.bbs: 1 entry, 4 files; 0 missing, 3 unlisted, 0 in "
                 "other case, 0 listed twice; 0 lines are not entries\n",
             run.out);
-  run = RunProgram({"--add-new", "--default-description", "new", "files.bbs"},
-                   dir.path());
+  run = RunProgram(
+      {"-v", "--add-new", "--default-description", "new", "files.bbs"},
+      dir.path());
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(
       "fbrenew: files.bbs: the name X.ZIP?files.bbs: 0 missing holds a CR, LF "
@@ -1155,6 +1156,18 @@ TEST(E2eUpkeep, ANameWithALineBreakIsNotAddedNorShownRaw) {
       run.err);
   EXPECT_EQ("A.ZIP        a\r\n\x1b[2JY.ZIP    new\r\nB.ZIP        new\r\n",
             ReadFileBytes(dir.File("files.bbs")));
+  // What was done names it as the reports do, also when it is gone again.
+  EXPECT_EQ(std::string(kBanner) +
+                "fbrenew: files.bbs: added ?[2JY.ZIP at line 2\n"
+                "fbrenew: files.bbs: added B.ZIP at line 3\n",
+            run.out);
+  ASSERT_EQ(0, std::remove(dir.File("\x1b[2JY.ZIP").c_str()));
+  run = RunProgram({"-v", "--prune", "files.bbs"}, dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(std::string(kBanner) +
+                "fbrenew: files.bbs: removed ?[2JY.ZIP: the file is not "
+                "there\n",
+            run.out);
 }
 
 }  // namespace
