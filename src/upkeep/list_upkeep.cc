@@ -39,20 +39,27 @@ std::string Extension(const std::string& name) {
 
 std::vector<PrunedEntry> PruneMissing(TextCollection& list,
                                       const Survey& survey, EntryLines rule) {
-  // From the bottom up, so that the lines still to go keep their places.
+  // Each entry's lines, and the indented ones the rule leaves below it, as
+  // the list stands: once an entry below is gone, the indented lines it
+  // left would seem to be this one's.
   std::vector<PrunedEntry> removed;
-  for (auto missing = survey.missing.rbegin(); missing != survey.missing.rend();
-       ++missing) {
-    const SurveyedLine& line = survey.lines[static_cast<std::size_t>(*missing)];
+  std::vector<int> ends;
+  for (int index : survey.missing) {
+    const SurveyedLine& line = survey.lines[static_cast<std::size_t>(index)];
     const int end = EntryLinesEnd(list, line.line + 1, list.ItemCount(), rule);
     const int indented_end =
         rule == EntryLines::kIndented
             ? end
             : EntryLinesEnd(list, end, list.ItemCount(), EntryLines::kIndented);
-    list.DropLines(line.line, end - line.line);
     removed.push_back({line.name, indented_end - end});
+    ends.push_back(end);
   }
-  std::reverse(removed.begin(), removed.end());
+  // From the bottom up, so that the lines still to go keep their places.
+  for (std::size_t i = removed.size(); i-- > 0;) {
+    const int first =
+        survey.lines[static_cast<std::size_t>(survey.missing[i])].line;
+    list.DropLines(first, ends[i] - first);
+  }
   return removed;
 }
 

@@ -245,17 +245,26 @@ class UpkeepRun {
       }
     }
     if (options_.prune) {
+      // The indented lines left behind, said once for the list.
+      int kept = 0;
+      int below = 0;
+      std::string below_name;
       for (const PrunedEntry& entry :
            PruneMissing(session.list(), *survey, Rule())) {
-        const std::string& name = entry.name;
-        reporter_.Done(list, "removed " + name + ": the file is not there");
-        if (entry.indented_kept > 0) {
-          reporter_.Warning(list, Plural(entry.indented_kept, "indented line",
-                                         "indented lines") +
-                                      " below " + name +
-                                      " kept in the list (-i takes them "
-                                      "along)");
-        }
+        reporter_.Done(list,
+                       "removed " + entry.name + ": the file is not there");
+        if (entry.indented_kept == 0) continue;
+        kept += entry.indented_kept;
+        ++below;
+        below_name = entry.name;
+      }
+      if (kept > 0) {
+        reporter_.Warning(
+            list, Plural(kept, "indented line", "indented lines") + " below " +
+                      (below == 1 ? below_name
+                                  : Plural(below, "removed entry",
+                                           "removed entries")) +
+                      " kept in the list (-i takes them along)");
       }
     }
     if (options_.add_new) {

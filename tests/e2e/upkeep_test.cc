@@ -810,6 +810,16 @@ TEST(E2eUpkeep, IndentedListPrunesAndSortsWholeEntries) {
       "          \r\n"
       "          for all archivers\r\n",
       ReadFileBytes(dir.File("files.bbs")));
+
+  // The lines left behind are said once for the list.
+  ASSERT_EQ(0, std::remove(dir.File("2all.zip").c_str()));
+  ASSERT_EQ(0, std::remove(dir.File("0last.zip").c_str()));
+  run = RunProgram({"-n", "--prune", "files.bbs"}, dir.path());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(
+      "fbrenew: files.bbs: 4 indented lines below 2 removed entries kept in "
+      "the list (-i takes them along)\n",
+      run.err);
 }
 
 // -C: the list's names in its own code page match the directory's UTF-8
