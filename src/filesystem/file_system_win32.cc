@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,27 @@ std::string Narrow(const std::wstring& wide) {
 
 bool HasPrefix(const std::wstring& path, const wchar_t* prefix) {
   return path.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// True when the last part of `path` names one of the devices every folder
+// holds (CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9), with an extension or
+// a colon after it or not: reading or replacing it would reach the device,
+// and how depends on the system and its console.
+bool IsDeviceName(const std::wstring& path) {
+  // "CON:" names the device as "CON" does.
+  std::wstring name = path;
+  while (!name.empty() && name.back() == L':') name.pop_back();
+  const std::wstring::size_type start = name.find_last_of(L"\\/:");
+  if (start != std::wstring::npos) name = name.substr(start + 1);
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && name.back() == L' ') name.pop_back();
+  for (wchar_t& c : name) c = static_cast<wchar_t>(towupper(c));
+  if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL") {
+    return true;
+  }
+  return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 ||
+                              name.compare(0, 3, L"LPT") == 0) &&
+         name[3] >= L'1' && name[3] <= L'9';
 }
 
 // A long path in its \\?\ form, whole and with backslashes only, as that form
@@ -567,6 +589,10 @@ class WinFileSystem : public FileSystem {
                       std::string* reason) override {
     std::wstring wide;
     if (!Widen(path.c_str(), &wide, reason)) return LockStatus::kFailed;
+    if (IsDeviceName(wide)) {
+      *reason = "a device, not a list file";
+      return LockStatus::kFailed;
+    }
     std::wstring target = FollowLinks(UsablePath(wide));
     Clock::time_point deadline = DeadlineAfter(wait_seconds);
     for (;;) {

@@ -152,14 +152,22 @@ TEST(E2eDailyUse, AListWithTheLongestNameIsSaved) {
   EXPECT_EQ(name + "\n", ListDirectory(dir.path()));
 }
 
-TEST(E2eDailyUse, WindowsGivesTheSystemsOwnMessage) {
+// A device's name as the list is refused before the device is touched:
+// what reading or replacing it does depends on the system and its console.
+TEST(E2eDailyUse, WindowsRefusesADeviceName) {
   if (!TestingWindowsBuild()) GTEST_SKIP() << "device names are Windows's";
   ScopedTempDir dir;
-  RunResult result = RunProgram({"CON", "/", "A.ZIP", "a"}, dir.path());
-  EXPECT_EQ(2, result.status);
-  EXPECT_EQ(0u, result.err.rfind("fbrenew: CON: ", 0)) << result.err;
-  EXPECT_EQ(std::string::npos, result.err.find("error 6")) << result.err;
-  EXPECT_EQ(std::string::npos, result.err.find("Windows error")) << result.err;
+  for (const char* name : {"CON", "nul", "CON:", "con.bbs", "LPT1", "aux .bbs"}) {
+    SCOPED_TRACE(name);
+    RunResult result = RunProgram({name, "/", "A.ZIP", "a"}, dir.path());
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("fbrenew: " + std::string(name) + ": a device, not a list file\n",
+              result.err);
+    EXPECT_EQ("", ListDirectory(dir.path()));
+  }
+  // A name that only begins like one is a list.
+  RunResult result = RunProgram({"CONSOLE.BBS", "/", "A.ZIP", "a"}, dir.path());
+  EXPECT_EQ(1, result.status) << result.err;
 }
 
 // Runs on a list in a fresh directory; what a case expects of the run.
